@@ -1,0 +1,4 @@
+import { mountScreen } from "../../lib/mount";
+import { SimplePage } from "../SimplePage";
+
+mountScreen(() => <SimplePage heading="Quorix" />);

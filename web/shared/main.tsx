@@ -1,0 +1,4 @@
+import { mountScreen } from "../lib/mount";
+import { SimplePage } from "../pages/SimplePage";
+
+mountScreen(() => <SimplePage heading="Shared paper" />);
