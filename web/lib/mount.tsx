@@ -1,16 +1,23 @@
 import { render, type ComponentType } from "preact";
 import { TitleBarDragRegion } from "./TitleBarDragRegion";
+import { NotificationProvider } from "./Notification";
+import { ModalProvider } from "./useModal";
 import "./theme.css";
 
-/** Renders a screen into the document inside the page frame every screen shares. */
+/**
+ * Renders a screen into the document inside the page frame every screen shares: the title-bar
+ * drag strip, the screen's notification slot and its dialog service.
+ */
 export function mountScreen(Screen: ComponentType) {
   const root = document.getElementById("app");
   if (!root) throw new Error("mountScreen: the document has no #app element");
   render(
-    <>
-      <TitleBarDragRegion />
-      <Screen />
-    </>,
+    <NotificationProvider>
+      <ModalProvider>
+        <TitleBarDragRegion />
+        <Screen />
+      </ModalProvider>
+    </NotificationProvider>,
     root,
   );
 }
