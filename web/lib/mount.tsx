@@ -2,6 +2,7 @@ import { render, type ComponentType } from "preact";
 import { TitleBarDragRegion } from "./TitleBarDragRegion";
 import { NotificationProvider } from "./Notification";
 import { ModalProvider } from "./useModal";
+import "./fonts.css";
 import "./theme.css";
 
 /**
