@@ -1,0 +1,93 @@
+import { deltaBus, sentenceBus, type TurnEndKind } from "./buses";
+import { DevTraceLog } from "./devTraceLog";
+import type { AgentEvent } from "./types";
+
+const TERMINAL: Record<string, TurnEndKind> = {
+  "run.complete": "complete",
+  "run.error": "error",
+  "run.cancel": "cancel",
+};
+
+const TOOL_TYPES = new Set(["tool.preparing", "tool.call", "tool.result"]);
+
+/** Answers whether an event id was applied before and records it when not. */
+export type SeenCheck = (id: string) => boolean;
+
+/**
+ * Reads a run stream of "data: " lines to its end, applying each new event in order.
+ * Returns whether a terminal event was applied. An abort of the underlying request rejects.
+ */
+export async function readAgentStream(
+  body: ReadableStream<Uint8Array>,
+  onEvent: (event: AgentEvent) => void,
+  seen: SeenCheck,
+): Promise<boolean> {
+  const reader = body.getReader();
+  const decoder = new TextDecoder("utf-8");
+  let buffer = "";
+  let terminated = false;
+  try {
+    for (;;) {
+      const { value, done } = await reader.read();
+      if (done) break;
+      buffer += decoder.decode(value, { stream: true });
+      let start = 0;
+      let newline = buffer.indexOf("\n", start);
+      while (newline !== -1) {
+        if (handleLine(buffer.slice(start, newline), onEvent, seen)) terminated = true;
+        start = newline + 1;
+        newline = buffer.indexOf("\n", start);
+      }
+      if (start > 0) buffer = buffer.slice(start);
+    }
+  } finally {
+    reader.releaseLock();
+  }
+  return terminated;
+}
+
+/** Applies one complete line; answers whether it was a terminal event. */
+function handleLine(line: string, onEvent: (event: AgentEvent) => void, seen: SeenCheck): boolean {
+  if (!line.startsWith("data: ")) return false;
+  const rest = line.slice(6).trim();
+  if (!rest) return false;
+  let event: AgentEvent;
+  try {
+    const parsed: unknown = JSON.parse(rest);
+    // Only an object is an event; a bare number or null would break every later field read.
+    if (typeof parsed !== "object" || parsed === null || Array.isArray(parsed)) {
+      throw new Error("event is not a JSON object");
+    }
+    event = parsed as AgentEvent;
+  } catch (err) {
+    console.error("Failed to parse SSE event:", rest, err);
+    return false;
+  }
+  if (typeof event.id === "string" && event.id !== "" && seen(event.id)) return false;
+
+  const turnKey =
+    typeof event.turnId === "string" && event.turnId !== ""
+      ? event.turnId
+      : typeof event.runId === "string"
+        ? event.runId
+        : "unknown";
+
+  if (event.type === "sentence" && typeof event.text === "string" && typeof event.idx === "number") {
+    sentenceBus.publish({ kind: "sentence", turnId: turnKey, idx: event.idx, text: event.text });
+    return false;
+  }
+  if (event.type === "delta" && typeof event.text === "string") {
+    deltaBus.publish({ turnId: turnKey, text: event.text });
+    return false;
+  }
+
+  const type = typeof event.type === "string" ? event.type : String(event.type);
+  DevTraceLog.push(TOOL_TYPES.has(type) ? "tool" : "agent", type, event);
+
+  const end = TERMINAL[type];
+  if (end) {
+    sentenceBus.publish({ kind: "turnEnd", runId: typeof event.runId === "string" ? event.runId : "unknown", end });
+  }
+  onEvent(event);
+  return end !== undefined;
+}
