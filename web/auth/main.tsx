@@ -1,4 +1,4 @@
 import { mountScreen } from "../lib/mount";
-import { SimplePage } from "../pages/SimplePage";
+import { AuthScreen } from "./AuthScreen";
 
-mountScreen(() => <SimplePage heading="Sign in" />);
+mountScreen(AuthScreen);
