@@ -1,4 +1,4 @@
 import { mountScreen } from "../lib/mount";
-import { SimplePage } from "../pages/SimplePage";
+import { CliAuthScreen } from "./CliAuthScreen";
 
-mountScreen(() => <SimplePage heading="Approve CLI sign-in" />);
+mountScreen(() => <CliAuthScreen />);
