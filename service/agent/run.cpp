@@ -1,0 +1,183 @@
+#include "agent/run.h"
+
+#include <ctime>
+#include <random>
+
+namespace quorix::agent {
+
+using nlohmann::json;
+
+const char* to_string(RunStatus status) {
+    switch (status) {
+        case RunStatus::running: return "running";
+        case RunStatus::complete: return "complete";
+        case RunStatus::error: return "error";
+        case RunStatus::cancelled: return "cancelled";
+    }
+    return "running";
+}
+
+std::string random_id(std::size_t bytes) {
+    thread_local std::mt19937_64 gen{std::random_device{}()};
+    static const char* hex = "0123456789abcdef";
+    std::string out;
+    for (std::size_t i = 0; i < bytes; ++i) {
+        auto b = static_cast<unsigned>(gen() & 0xff);
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
+std::string iso_time(std::chrono::system_clock::time_point t) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
+    std::time_t secs = static_cast<std::time_t>(ms / 1000);
+    std::tm tm{};
+    gmtime_r(&secs, &tm);
+    char buf[40];
+    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+    char out[48];
+    std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms % 1000));
+    return out;
+}
+
+std::string iso_now() { return iso_time(std::chrono::system_clock::now()); }
+
+Run::Run(RunInfo info, bool yolo) : m_info(std::move(info)), m_started(std::chrono::system_clock::now()) {
+    m_yolo.store(yolo);
+}
+
+json Run::emit(json event) {
+    std::string line;
+    {
+        std::lock_guard lock(m_log_mutex);
+        if (m_finished.load()) return event;
+        event["id"] = m_info.run_id + ":" + std::to_string(++m_seq);
+        event["runId"] = m_info.run_id;
+        line = "data: " + event.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
+        m_log.push_back(std::make_shared<const std::string>(std::move(line)));
+    }
+    wake_all();
+    return event;
+}
+
+void Run::finish(RunStatus status, json terminal_event) {
+    {
+        std::lock_guard lock(m_log_mutex);
+        if (m_finished.load()) return;
+        terminal_event["id"] = m_info.run_id + ":" + std::to_string(++m_seq);
+        terminal_event["runId"] = m_info.run_id;
+        m_log.push_back(std::make_shared<const std::string>(
+            "data: " + terminal_event.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n"));
+        m_status = status;
+        m_ended = std::chrono::system_clock::now();
+        m_finished.store(true);
+    }
+    m_finished_cv.notify_all();
+    {
+        std::lock_guard lock(m_confirm_mutex);
+    }
+    m_confirm_cv.notify_all();
+    wake_all();
+}
+
+std::size_t Run::read(std::size_t from, std::vector<EventLine>& out) const {
+    std::lock_guard lock(m_log_mutex);
+    for (std::size_t i = from; i < m_log.size(); ++i) out.push_back(m_log[i]);
+    return std::max(from, m_log.size());
+}
+
+std::size_t Run::size() const {
+    std::lock_guard lock(m_log_mutex);
+    return m_log.size();
+}
+
+RunStatus Run::status() const {
+    std::lock_guard lock(m_log_mutex);
+    return m_status;
+}
+
+std::optional<std::chrono::system_clock::time_point> Run::ended_at() const {
+    std::lock_guard lock(m_log_mutex);
+    return m_ended;
+}
+
+std::uint64_t Run::watch(std::function<void()> wake) {
+    std::lock_guard lock(m_watch_mutex);
+    auto handle = m_next_watch++;
+    m_watchers.emplace(handle, std::make_shared<std::function<void()>>(std::move(wake)));
+    return handle;
+}
+
+void Run::unwatch(std::uint64_t handle) {
+    std::lock_guard lock(m_watch_mutex);
+    m_watchers.erase(handle);
+}
+
+std::size_t Run::watcher_count() const {
+    std::lock_guard lock(m_watch_mutex);
+    return m_watchers.size();
+}
+
+void Run::wake_all() {
+    std::vector<std::shared_ptr<std::function<void()>>> targets;
+    {
+        std::lock_guard lock(m_watch_mutex);
+        targets.reserve(m_watchers.size());
+        for (auto& [handle, fn] : m_watchers) targets.push_back(fn);
+    }
+    for (auto& fn : targets) (*fn)();
+}
+
+void Run::request_cancel() {
+    m_cancel.store(true);
+    {
+        std::lock_guard lock(m_confirm_mutex);
+    }
+    m_confirm_cv.notify_all();
+}
+
+std::string Run::open_confirm() {
+    std::lock_guard lock(m_confirm_mutex);
+    auto id = "cf-" + m_info.run_id + "-" + std::to_string(++m_confirm_seq);
+    m_confirms.emplace(id, std::nullopt);
+    return id;
+}
+
+std::optional<std::string> Run::wait_confirm(const std::string& confirm_id, std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_confirm_mutex);
+    m_confirm_cv.wait_for(lock, limit, [&] {
+        auto it = m_confirms.find(confirm_id);
+        return m_cancel.load() || it == m_confirms.end() || it->second.has_value();
+    });
+    auto it = m_confirms.find(confirm_id);
+    std::optional<std::string> answer;
+    if (it != m_confirms.end()) {
+        answer = it->second;
+        m_confirms.erase(it);
+    }
+    return answer;
+}
+
+bool Run::answer_confirm(const std::string& confirm_id, const std::string& option_id) {
+    {
+        std::lock_guard lock(m_confirm_mutex);
+        auto it = m_confirms.find(confirm_id);
+        if (it == m_confirms.end() || it->second.has_value()) return false;
+        it->second = option_id;
+    }
+    m_confirm_cv.notify_all();
+    return true;
+}
+
+bool Run::has_confirm(const std::string& confirm_id) const {
+    std::lock_guard lock(m_confirm_mutex);
+    return m_confirms.contains(confirm_id);
+}
+
+bool Run::wait_finished(std::chrono::milliseconds limit) const {
+    std::unique_lock lock(m_log_mutex);
+    return m_finished_cv.wait_for(lock, limit, [&] { return m_finished.load(); });
+}
+
+}  // namespace quorix::agent
