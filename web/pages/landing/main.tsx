@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { LandingPage } from "./LandingPage";
 
-mountScreen(() => <SimplePage heading="Quorix" />);
+mountScreen(LandingPage);
