@@ -4,6 +4,7 @@
 #include "first_paint.h"
 
 #include <memory>
+#include <string>
 #include <string_view>
 
 namespace quorix {
@@ -120,10 +121,6 @@ void HostWindow::create_window()
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), "Quorix");
     gtk_window_set_default_size(GTK_WINDOW(m_window), 1200, 800);
-    GdkGeometry limits {};
-    limits.min_width = 900;
-    limits.min_height = 600;
-    gtk_window_set_geometry_hints(GTK_WINDOW(m_window), nullptr, &limits, GDK_HINT_MIN_SIZE);
     g_signal_connect(m_window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
 
     // Overlay title bar: an empty title bar lets the page reach the top edge, and the window
@@ -144,7 +141,10 @@ void HostWindow::create_window()
         GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
+    // The minimum inner size is the content's: geometry hints would count the client-side
+    // frame and shadow too.
     GtkWidget* overlay = gtk_overlay_new();
+    gtk_widget_set_size_request(overlay, 900, 600);
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
     gtk_container_add(GTK_CONTAINER(m_window), overlay);
@@ -179,6 +179,11 @@ void HostWindow::on_scheme_request(WebKitURISchemeRequest* request, gpointer sel
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(bytes.size()));
     webkit_uri_scheme_response_set_status(response, 200, nullptr);
     webkit_uri_scheme_response_set_content_type(response, served->media_type.c_str());
+    // Pages read the media type from the headers too (fetch), not only from the resource.
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_replace(headers, "Content-Type", served->media_type.c_str());
+    soup_message_headers_replace(headers, "Content-Length", std::to_string(bytes.size()).c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers);
     webkit_uri_scheme_request_finish_with_response(request, response);
     g_object_unref(response);
     g_object_unref(stream);

@@ -1,0 +1,268 @@
+// The real host window, driven through WebDriver under Xvfb: documents come from the embedded
+// asset table (the exported screens folder is hidden from the host while it runs), routes fall
+// back as they should, and the bridge answers, refuses and confines as it should.
+import assert from "node:assert/strict";
+import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync, mkdirSync, symlinkSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join, resolve } from "node:path";
+import { fileURLToPath } from "node:url";
+import { Session, canHideFolders, freePort, startDriver, waitForDriver } from "./webdriver.mjs";
+
+const repo = resolve(fileURLToPath(new URL("../..", import.meta.url)));
+const webOut = join(repo, "web", "out");
+const app = "quorix://app";
+
+// The module scripts a document loads, in order.
+function entryScripts(html) {
+  return [...html.matchAll(/<script[^>]*type="module"[^>]*src="([^"]+)"/g)].map((m) => m[1]);
+}
+
+// The exported landing page's title; its scripts' names change with every rebuild of the screens.
+const exportedTitle = readFileSync(join(webOut, "index.html"), "utf8").match(/<title>([^<]*)<\/title>/)[1];
+
+const scratch = mkdtempSync(join(tmpdir(), "quorix-host-test-"));
+// Run a copy of the binary from a folder of its own: it must need nothing beside itself.
+const binary = join(scratch, "bin", "quorix");
+mkdirSync(join(scratch, "bin"));
+copyFileSync(join(process.env.QUORIX_BIN, "quorix"), binary);
+const hide = canHideFolders();
+if (!hide) console.warn("tests/host: cannot hide web/out (no mount namespace); running the copied binary only");
+const port = await freePort();
+const driver = startDriver(port, hide ? webOut : null);
+let session;
+let failures = 0;
+
+const cleanup = () => {
+  driver.stop();
+  setTimeout(() => driver.kill(), 2000).unref();
+  rmSync(scratch, { recursive: true, force: true });
+};
+process.on("SIGINT", () => {
+  cleanup();
+  process.exit(130);
+});
+process.on("SIGTERM", () => {
+  cleanup();
+  process.exit(143);
+});
+
+async function test(name, body) {
+  try {
+    await body();
+    console.log(`  ok   ${name}`);
+  } catch (error) {
+    failures++;
+    console.log(`  FAIL ${name}\n       ${String(error?.stack ?? error).split("\n").join("\n       ")}`);
+  }
+}
+
+/** Navigates to a route; yields the served text (fetched again) and the module scripts the live page loaded. */
+async function servedDocument(route) {
+  await session.navigate(app + route);
+  const live = await session.run(
+    `return [...document.querySelectorAll('script[type="module"][src]')].map((s) => s.getAttribute("src"))`,
+  );
+  return { live, source: await fetchFromPage(route) };
+}
+
+/** The body the host answers for a path, fetched by the current page. */
+async function fetchFromPage(path) {
+  const text = await session.runAsync(
+    `const [path, done] = arguments;
+     fetch(path).then((r) => r.text()).then(done, (e) => done({ failed: String(e) }));`,
+    path,
+  );
+  assert.equal(typeof text, "string", JSON.stringify(text));
+  return text;
+}
+
+try {
+  await waitForDriver(port);
+  session = await Session.create(port, binary, ["--automation"]);
+  console.log(`tests/host: session ${session.id} on ${session.capabilities.browserName}`);
+
+  if (hide) {
+    await test("the running host sees an empty screens folder", async () => {
+      // Seen through the host process's own mount namespace, the exported folder is empty,
+      // while outside it the exported files are present.
+      const pids = readdirSync("/proc").filter((entry) => /^\d+$/.test(entry));
+      const host = pids.filter((pid) => {
+        try {
+          return readlinkSync(`/proc/${pid}/exe`) === binary;
+        } catch {
+          return false;
+        }
+      });
+      assert.equal(host.length, 1, "one host process");
+      assert.deepEqual(readdirSync(`/proc/${host[0]}/root${webOut}`), []);
+      assert.ok(readdirSync(webOut).includes("index.html"));
+    });
+  }
+
+  await test("the landing page comes from the embedded table", async () => {
+    const landing = await servedDocument("/");
+    assert.ok(landing.live.length > 0, "the landing page loads its scripts");
+    assert.ok(landing.source.includes(`<title>${exportedTitle}</title>`), "the exported landing page");
+    const page = await session.run(
+      "return [document.title, document.documentElement.lang, location.origin, window.isSecureContext]",
+    );
+    assert.deepEqual(page, ["Quorix — Think it. Say it. It's written.", "zh-CN", app, true]);
+    assert.equal((await servedDocument("/index.html")).source, landing.source);
+    assert.equal(await fetchFromPage(""), landing.source);
+  });
+
+  await test("routes serve their documents", async () => {
+    const cases = [
+      ["/dashboard/", "dashboard.html"],
+      ["/dashboard", "dashboard.html"],
+      ["/editor?id=paper-1", "editor.html"],
+      ["/auth/", "auth.html"],
+      ["/404.html", "404.html"],
+      ["/_not-found", "_not-found.html"],
+      ["/no/such/route", "index.html"],
+      ["/%zz%", "index.html"],
+      ["/editor%00", "index.html"],
+      [`/${"q".repeat(4000)}?${"x=1&".repeat(20000)}`, "index.html"],
+    ];
+    for (const [route, document] of cases) {
+      const label = route.slice(0, 40);
+      const served = await servedDocument(route);
+      // The document under its own key, fetched from the same table by the page itself.
+      const own = await fetchFromPage(`/${document}`);
+      assert.equal(served.source, own, label);
+      assert.deepEqual(served.live, entryScripts(own), label);
+    }
+    await session.navigate(`${app}/editor?id=paper-1`);
+    assert.equal(await session.run("return new URLSearchParams(location.search).get('id')"), "paper-1");
+  });
+
+  await test("a route that matches nothing is the landing page, not the not-found page", async () => {
+    const unknown = (await servedDocument("/papers/unknown")).source;
+    assert.equal(unknown, await fetchFromPage("/index.html"));
+    assert.notEqual(unknown, await fetchFromPage("/404.html"));
+    assert.notEqual(unknown, await fetchFromPage("/_not-found.html"));
+  });
+
+  await test("scripts and styles arrive with their media types", async () => {
+    await session.navigate(`${app}/`);
+    const types = await session.runAsync(
+      `const done = arguments[0];
+       const script = document.querySelector('script[type="module"]').getAttribute("src");
+       const style = document.querySelector('link[rel="stylesheet"]')?.getAttribute("href");
+       Promise.all([script, style, "/"].filter(Boolean).map((u) => fetch(u).then((r) => r.headers.get("content-type"))))
+         .then(done, (e) => done(String(e)));`,
+    );
+    assert.ok(Array.isArray(types), String(types));
+    assert.match(types[0], /^text\/javascript/);
+    assert.match(types.at(-1), /^text\/html/);
+  });
+
+  await test("host detection is true and the bridge object is fixed", async () => {
+    await session.navigate(`${app}/dashboard`);
+    const detected = await session.run(
+      `const before = window.__QUORIX_HOST__;
+       try { window.__QUORIX_HOST__ = null; } catch {}
+       return [typeof window.__QUORIX_HOST__ !== "undefined", window.__QUORIX_HOST__ === before,
+               typeof window.__QUORIX_HOST__.invoke]`,
+    );
+    assert.deepEqual(detected, [true, true, "function"]);
+  });
+
+  await test("a bridge call before a root answers No project folder set", async () => {
+    for (const [command, args] of [
+      ["list_project_files", { dir: "" }],
+      ["get_directory_state", { dir: "." }],
+      ["read_file_bytes", { path: "data.csv" }],
+    ]) {
+      assert.deepEqual(await session.invoke(command, args), { ok: false, error: "No project folder set", isError: true });
+    }
+  });
+
+  await test("ungranted commands fail without effect", async () => {
+    const renamed = await session.invoke("window_set_title", { title: "Hacked" });
+    assert.equal(renamed.ok, false);
+    assert.equal(renamed.error, "Command window_set_title is not allowed in this window");
+    assert.deepEqual(await session.invoke("window_title", {}), { ok: true, value: "Quorix" });
+
+    const closed = await session.invoke("window_close", {});
+    assert.equal(closed.error, "Command window_close is not allowed in this window");
+    assert.deepEqual(await session.invoke("window_title", {}), { ok: true, value: "Quorix" });
+  });
+
+  await test("bad calls are refused with a text naming what is wrong", async () => {
+    const cases = [
+      ["no_such_command", {}, "Unknown command: no_such_command"],
+      ["list_project_files", 5, "Arguments of command list_project_files must be a JSON object"],
+      ["list_project_files", [], "Arguments of command list_project_files must be a JSON object"],
+      ["list_project_files", null, "Arguments of command list_project_files must be a JSON object"],
+      ["list_project_files", {}, "Missing argument dir for command list_project_files"],
+      ["read_file_bytes", { path: 7 }, "Argument path for command read_file_bytes must be a string"],
+      ["set_project_root", { dir: true }, "Argument dir for command set_project_root must be a string"],
+    ];
+    for (const [command, args, error] of cases) {
+      assert.deepEqual(await session.invoke(command, args), { ok: false, error, isError: true }, `${command} ${JSON.stringify(args)}`);
+    }
+    const cyclic = await session.runAsync(
+      `const done = arguments[0]; const args = {}; args.self = args;
+       window.__QUORIX_HOST__.invoke("list_project_files", args).then(() => done("resolved"), (e) => done(e instanceof Error));`,
+    );
+    assert.equal(cyclic, true);
+  });
+
+  await test("a linked folder is listed and read through the bridge, and nothing outside it", async () => {
+    const root = join(scratch, "project");
+    mkdirSync(join(root, "runs"), { recursive: true });
+    writeFileSync(join(root, "b-data.csv"), "1,2\n");
+    writeFileSync(join(root, "A-scan.PDF"), Buffer.from([0x25, 0x50, 0x44, 0x46, 0x00, 0xff]));
+    writeFileSync(join(root, "notes.md"), "# notes");
+    writeFileSync(join(scratch, "secret.csv"), "secret");
+    symlinkSync(join(scratch, "secret.csv"), join(root, "link.csv"));
+
+    assert.deepEqual(await session.invoke("set_project_root", { dir: join(scratch, "missing") }), {
+      ok: false, error: "Invalid directory", isError: true,
+    });
+    assert.deepEqual(await session.invoke("set_project_root", { dir: root }), { ok: true, value: null });
+    assert.deepEqual(await session.invoke("list_project_files", { dir: "" }), {
+      ok: true,
+      value: [
+        { name: "A-scan.PDF", path: "A-scan.PDF", size: 6, extension: "pdf" },
+        { name: "b-data.csv", path: "b-data.csv", size: 4, extension: "csv" },
+      ],
+    });
+    assert.deepEqual(await session.invoke("read_file_bytes", { path: "A-scan.PDF" }), {
+      ok: true, value: [0x25, 0x50, 0x44, 0x46, 0x00, 0xff],
+    });
+    for (const path of ["link.csv", "../secret.csv", join(scratch, "secret.csv")]) {
+      assert.deepEqual(await session.invoke("read_file_bytes", { path }), { ok: false, error: "Access denied", isError: true }, path);
+    }
+    assert.deepEqual(await session.invoke("read_file_bytes", { path: "runs" }), {
+      ok: false, error: "Failed to read file", isError: true,
+    });
+    // The root outlives page navigation: it belongs to the host process.
+    await session.navigate(`${app}/editor`);
+    assert.equal((await session.invoke("list_project_files", { dir: "." })).value.length, 2);
+  });
+
+  await test("the window opens at 1200 × 800 and stops at 900 × 600", async () => {
+    assert.deepEqual(await session.run("return [window.innerWidth, window.innerHeight]"), [1200, 800]);
+    await session.request("POST", "/window/rect", { width: 400, height: 300 });
+    await new Promise((r) => setTimeout(r, 300));
+    const [width, height] = await session.run("return [window.innerWidth, window.innerHeight]");
+    assert.ok(width >= 900 && height >= 600, `inner size ${width} × ${height}`);
+  });
+
+  await test("the key-value storage works for the scheme's origin", async () => {
+    await session.navigate(`${app}/`);
+    assert.equal(await session.run("localStorage.setItem('probe', 'kept'); return localStorage.getItem('probe')"), "kept");
+  });
+} catch (error) {
+  failures++;
+  console.log(`tests/host: ${error?.stack ?? error}`);
+  console.log(driver.output().slice(-4000));
+} finally {
+  if (session) await session.end().catch(() => {});
+  cleanup();
+}
+
+console.log(failures ? `tests/host: ${failures} failed` : "tests/host: all passed");
+process.exit(failures ? 1 : 0);
