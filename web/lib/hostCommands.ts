@@ -27,7 +27,11 @@ let bridgeModule: Promise<typeof import("./bridge")> | null = null;
 
 /** Calls a host command by name, loading the bridge client on first use. */
 export async function hostInvoke<T = unknown>(name: string, args: Record<string, unknown> = {}): Promise<T> {
-  bridgeModule ??= import("./bridge");
+  // A failed load is not kept, so the next call tries again.
+  bridgeModule ??= import("./bridge").catch((err: unknown) => {
+    bridgeModule = null;
+    throw err;
+  });
   const { callHost } = await bridgeModule;
   return (await callHost(name, args)) as T;
 }
