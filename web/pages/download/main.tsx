@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { DownloadPage } from "./DownloadPage";
 
-mountScreen(() => <SimplePage heading="Download Quorix" />);
+mountScreen(() => <DownloadPage />);
