@@ -1,4 +1,4 @@
 import { mountScreen } from "../lib/mount";
-import { SimplePage } from "../pages/SimplePage";
+import { Editor } from "./Editor";
 
-mountScreen(() => <SimplePage heading="Editor" />);
+mountScreen(() => <Editor />);

@@ -1,0 +1,303 @@
+/*
+ * The editor screen. Places left for the agent and files work, marked "slot" below:
+ *   - header slot (`runSlot` of EditorHeader): the "CLI is writing" badge lives beside the follow
+ *     pill already; run controls (cancel, status) go into the header slot;
+ *   - right panel slot (`threadPanel`): the agent thread panel; when present it takes `rightWidth`
+ *     px on the right unless focus mode hides it;
+ *   - bottom slot (`voiceBar`): the voice bar, fixed at the bottom in the 220 px the page keeps free.
+ * The run controller reaches the document through `EditorBridge` (window.__QUORIX_EDITOR__ too,
+ * for automation): its `handlers` are the document change handlers, `setRun` reports the run.
+ */
+import type { ComponentChildren } from "preact";
+import { useCallback, useEffect, useMemo, useRef, useState } from "preact/hooks";
+import { api } from "../lib/api";
+import { useNotify } from "../lib/Notification";
+import { buildAgentContext, chunksById, type ChunkSelection } from "./agentcontext";
+import { ChunkList } from "./ChunkList";
+import type { ChunkActions } from "./ChunkView";
+import { indexReferences } from "./citations";
+import type { EditorBridge } from "./editorbridge";
+import { EditorHeader } from "./EditorHeader";
+import { FollowPill } from "./FollowPill";
+import { GridOverlay } from "./GridOverlay";
+import type { OutlineItem } from "./outline";
+import { draftChunkRows } from "./outline";
+import { fileEntries, fileRows, referenceRows } from "./outlinefiles";
+import { PaperCard } from "./PaperCard";
+import { createEditorServices, idleRun, type RunView } from "./services";
+import { SidePanel } from "./SidePanel";
+import { useDocument } from "./useDocument";
+import { useFollowGuards } from "./useFollowGuards";
+import { useNarrow } from "./useNarrow";
+import { usePanelResize } from "./usePanelResize";
+import { usePaperLoader } from "./usePaperLoader";
+import { useRevealTexts } from "./useRevealTexts";
+import { useSelectionTracking } from "./useSelectionTracking";
+import { useTransientFlags } from "./useTransientFlags";
+import "./editor.css";
+
+declare global {
+  interface Window {
+    __QUORIX_EDITOR__?: EditorBridge;
+  }
+}
+
+type SortKey = "Name" | "Size" | "Type";
+
+/** Optional pieces placed into the editor's layout by the agent work. */
+export interface EditorSlots {
+  threadPanel?: ComponentChildren;
+  runSlot?: ComponentChildren;
+  voiceBar?: ComponentChildren;
+}
+
+/** The editor screen at /editor. */
+export function Editor({ slots = {} }: { slots?: EditorSlots }) {
+  const notify = useNotify();
+  const services = useMemo(() => createEditorServices(notify), []);
+  const { store, reveals, ops } = services;
+  const doc = useDocument(store);
+  const load = usePaperLoader(store, notify);
+
+  const [run, setRun] = useState<RunView>(idleRun);
+  const [followMode, setFollowMode] = useState(true);
+  services.follow.on = followMode;
+  const [working, setWorking] = useState<ReadonlySet<string>>(new Set());
+  const [activeIndex, setActiveIndex] = useState(-1);
+  const selection = useSelectionTracking();
+
+  const [leftOpen, setLeftOpen] = useState(true);
+  const [leftWidth, setLeftWidth] = useState(280);
+  const [rightWidth] = useState(380);
+  const [focusMode, setFocusMode] = useState(false);
+  const [panelView, setPanelView] = useState<"sidebar" | "grid">("sidebar");
+  const [gridTab, setGridTab] = useState<"files" | "references">("files");
+  const [gridDetail, setGridDetail] = useState<string | null>(null);
+  const [search, setSearch] = useState("");
+  const [sortKey, setSortKey] = useState<SortKey>("Name");
+  const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
+  const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
+  const narrow = useNarrow();
+
+  const chunkIds = useMemo(() => doc.chunks.map((c) => c.id), [doc.chunks]);
+  const revealTexts = useRevealTexts(reveals, chunkIds);
+  const citations = useMemo(() => indexReferences(doc.references), [doc.references]);
+  useTransientFlags(store, doc.chunks);
+
+  // Run status: a start turns follow mode on; leaving "running" finishes every reveal at once.
+  const lastStatus = useRef(run.status);
+  useEffect(() => {
+    if (run.status === "running" && lastStatus.current !== "running") setFollowMode(true);
+    if (run.status !== "running" && lastStatus.current === "running") reveals.finishAll();
+    lastStatus.current = run.status;
+  }, [run.status, reveals]);
+  const running = run.status === "running";
+  const releaseFollow = useCallback(() => setFollowMode(false), []);
+  useFollowGuards(running && followMode, followMode, reveals, services.chunkElement, releaseFollow);
+
+  // Chunks under work: the first by id comes into view whenever the set changes.
+  useEffect(() => {
+    if (working.size === 0) return;
+    const first = [...working].sort()[0]!;
+    services.scrollToChunk(first);
+  }, [working, services]);
+
+  // The project file list, once the paper is known.
+  useEffect(() => {
+    if (!doc.paperId) return;
+    let cancelled = false;
+    api.listProjectFiles(doc.paperId).then(
+      (r) => !cancelled && store.update({ projectFiles: Array.isArray(r?.projectFiles) ? r.projectFiles : [] }),
+      () => {},
+    );
+    return () => {
+      cancelled = true;
+    };
+  }, [doc.paperId, store]);
+
+  // The bridge reads the latest state through a ref so its identity never changes.
+  const live = useRef({ doc, activeIndex, selection: selection as ChunkSelection | null });
+  live.current = { doc, activeIndex, selection };
+  const bridge = useMemo<EditorBridge>(
+    () => ({
+      services,
+      handlers: services.handlers,
+      agentContext: () => {
+        const { doc: d, activeIndex: a, selection: s } = live.current;
+        return buildAgentContext({ paperId: d.paperId ?? "", title: d.title, setup: d.setup, chunks: d.chunks, activeIndex: a, selection: s });
+      },
+      chunksById: () => chunksById(live.current.doc.chunks),
+      setRun,
+      setFollowMode,
+      setWorkingChunks: setWorking,
+      selection: () => live.current.selection,
+    }),
+    [services],
+  );
+  useEffect(() => {
+    window.__QUORIX_EDITOR__ = bridge;
+    return () => {
+      if (window.__QUORIX_EDITOR__ === bridge) delete window.__QUORIX_EDITOR__;
+    };
+  }, [bridge]);
+
+  const activeId = activeIndex >= 0 && activeIndex < doc.chunks.length ? doc.chunks[activeIndex]!.id : null;
+  const chunkActions = useMemo<Omit<ChunkActions, "contextMenu" | "gripDown" | "gripUp">>(
+    () => ({
+      register: services.registerChunk,
+      activate: (id) => setActiveIndex(store.get().chunks.findIndex((c) => c.id === id)),
+      finishReveal: (id) => reveals.finish(id),
+      saveContent: ops.saveContent,
+      saveHeading: ops.saveHeading,
+      slashPick: (id, kind) => {
+        const at = store.get().chunks.findIndex((c) => c.id === id);
+        void ops.insert(at < 0 ? store.get().chunks.length : at + 1, kind);
+      },
+      citationClick: (refId) => {
+        // The reference editor opens in the detail viewer; until it is placed, the grid's detail pane shows it.
+        setPanelView("grid");
+        setGridTab("references");
+        setGridDetail(`ref-${refId}`);
+      },
+    }),
+    [services, store, reveals, ops],
+  );
+
+  const outline = useMemo(
+    () => ({
+      chunks: draftChunkRows(doc.chunks, doc.blocks, search),
+      files: fileRows(fileEntries(doc.projectFiles), search, sortKey),
+      references: referenceRows(doc.references, search),
+    }),
+    [doc.chunks, doc.blocks, doc.projectFiles, doc.references, search, sortKey],
+  );
+
+  const onRowClick = useCallback(
+    (item: OutlineItem, shift: boolean) => {
+      setSelected((old) => {
+        if (!shift) return new Set([item.id]);
+        const next = new Set(old);
+        if (next.has(item.id)) next.delete(item.id);
+        else next.add(item.id);
+        return next;
+      });
+      if (item.sectionId && (item.kind === "section" || item.kind === "figure" || item.kind === "table" || item.kind === "equation")) {
+        const index = store.get().chunks.findIndex((c) => c.id === item.sectionId);
+        if (index >= 0) setActiveIndex(index);
+        if (item.kind === "section" || item.kind === "figure") services.scrollToChunk(item.sectionId);
+        else document.querySelector(`[data-block-id="${CSS.escape(item.id.slice(4))}"]`)?.scrollIntoView({ behavior: "smooth", block: "center" });
+      } else if (item.kind === "ref" || item.kind === "file") {
+        setPanelView("grid");
+        setGridTab(item.kind === "ref" ? "references" : "files");
+        setGridDetail(item.id);
+      }
+    },
+    [store, services],
+  );
+
+  const startLeftResize = usePanelResize(leftWidth, setLeftWidth, 200, 420);
+  const showLeft = leftOpen && !narrow;
+  const showRight = !!slots.threadPanel && !focusMode && !narrow;
+  const leftInset = showLeft ? leftWidth : 0;
+  const rightInset = showRight ? rightWidth : 0;
+
+  return (
+    <div class={`ed-screen${running ? " is-running" : ""}`}>
+      <EditorHeader title={doc.title} focusMode={focusMode} onFocusMode={() => setFocusMode(!focusMode)} runSlot={slots.runSlot} />
+      {running || run.observing ? <FollowPill followOn={followMode} observing={run.observing} source={run.source} onToggle={() => setFollowMode(!followMode)} /> : null}
+      {!narrow ? (
+        <SidePanel
+          open={leftOpen}
+          width={leftWidth}
+          groups={outline}
+          search={search}
+          sortKey={sortKey}
+          collapsed={collapsed}
+          selected={selected}
+          onSearch={setSearch}
+          onSort={setSortKey}
+          onToggleGroup={(title) =>
+            setCollapsed((old) => {
+              const next = new Set(old);
+              if (next.has(title)) next.delete(title);
+              else next.add(title);
+              return next;
+            })
+          }
+          onRowClick={onRowClick}
+          onOpen={() => setLeftOpen(true)}
+          onClose={() => setLeftOpen(false)}
+          onGrid={() => setPanelView("grid")}
+          onUpload={(files) => {
+            const id = store.get().paperId;
+            if (!id) return;
+            Promise.all([...files].map((f) => api.uploadProjectFile(id, f)))
+              .then(() => api.listProjectFiles(id))
+              .then((r) => store.update({ projectFiles: Array.isArray(r?.projectFiles) ? r.projectFiles : [] }))
+              .catch(() => notify("Upload failed", "The file could not be uploaded"));
+          }}
+          onResizeStart={startLeftResize}
+        />
+      ) : null}
+      <main class="ed-main" style={{ paddingLeft: `${leftInset}px`, paddingRight: `${rightInset}px` }}>
+        <PaperCard
+          loading={load.loading}
+          failed={load.failed}
+          title={doc.title}
+          authors={doc.authors}
+          chunkCount={doc.chunks.length}
+          locked={running}
+          glowing={running && followMode}
+          onTitle={ops.saveTitle}
+          onAuthors={ops.saveAuthors}
+          onAddSection={() => void ops.addSection()}
+        >
+          <ChunkList
+            chunks={doc.chunks}
+            blocks={doc.blocks}
+            figures={doc.placedFigures}
+            citations={citations}
+            activeId={activeId}
+            working={working}
+            revealTexts={revealTexts}
+            onInsert={(position, kind) => void ops.insert(position, kind)}
+            onReorder={ops.reorder}
+            onDelete={ops.deleteChunk}
+            actions={chunkActions}
+          />
+        </PaperCard>
+      </main>
+      {/* slot: agent thread panel (right) */}
+      {showRight ? (
+        <aside class="ed-agent-panel" data-side-panel="agent" style={{ width: `${rightWidth}px` }}>
+          {slots.threadPanel}
+        </aside>
+      ) : null}
+      {/* slot: voice bar (bottom) */}
+      {slots.voiceBar ? <div class="ed-voice-bar" style={{ left: `${leftInset}px`, right: `${rightInset}px` }}>{slots.voiceBar}</div> : null}
+      {panelView === "grid" ? (
+        <GridOverlay
+          tab={gridTab}
+          files={outline.files}
+          references={outline.references}
+          detail={gridDetail}
+          search={search}
+          sortKey={sortKey}
+          selected={selected}
+          onTab={(tab) => {
+            setGridTab(tab);
+            setSelected(new Set());
+            setGridDetail(null);
+          }}
+          onDetail={setGridDetail}
+          onSearch={setSearch}
+          onSort={setSortKey}
+          onClose={() => {
+            setPanelView("sidebar");
+            setGridDetail(null);
+          }}
+        />
+      ) : null}
+    </div>
+  );
+}

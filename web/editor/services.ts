@@ -1,0 +1,94 @@
+// The editor's long-lived parts for one screen: document, reveal queue, handlers, operations and chunk elements.
+import { api } from "../lib/api";
+import type { DocumentChangeHandlers } from "./agent/types";
+import { DocumentStore } from "./documentstore";
+import { createDocumentChangeHandlers } from "./handlers";
+import { createEditorOperations, type EditorOperations } from "./operations";
+import { RevealQueue } from "./revealqueue";
+import { standardScrollTop } from "./scroll";
+
+/** Run facts the paper view reacts to; the run controller keeps them current. */
+export interface RunView {
+  status: "idle" | "running" | "complete" | "error" | "cancelled";
+  observing: boolean;
+  source: string | null;
+}
+
+/** The idle run before any agent run starts. */
+export const idleRun: RunView = { status: "idle", observing: false, source: null };
+
+/** Everything of the screen that outlives a render. */
+export interface EditorServices {
+  store: DocumentStore;
+  reveals: RevealQueue;
+  handlers: Required<DocumentChangeHandlers>;
+  ops: EditorOperations;
+  /** Registers (or with null forgets) the element of a chunk. */
+  registerChunk: (id: string, el: HTMLElement | null) => void;
+  chunkElement: (id: string) => HTMLElement | undefined;
+  /** The standard scroll of a chunk into the free band of the page. */
+  scrollToChunk: (id: string) => void;
+  /** Follow mode as of now; the screen keeps it in step with its state. */
+  follow: { on: boolean };
+}
+
+/** Smoothly scrolls the page so an element sits in the band between the header and the voice bar. */
+export function standardScroll(el: Element): void {
+  const rect = el.getBoundingClientRect();
+  const top = standardScrollTop(rect.top + window.scrollY, rect.height, window.innerHeight);
+  window.scrollTo({ top: Math.max(0, top), behavior: "smooth" });
+}
+
+/** Builds the parts of one editor screen. */
+export function createEditorServices(notify: (title: string, body?: string) => void): EditorServices {
+  const store = new DocumentStore();
+  const reveals = new RevealQueue();
+  const elements = new Map<string, HTMLElement>();
+  const follow = { on: true };
+  const nextFrame = (cb: () => void) => void requestAnimationFrame(() => cb());
+  const scrollToChunk = (id: string) => {
+    const el = elements.get(id);
+    if (el) standardScroll(el);
+  };
+  const handlers = createDocumentChangeHandlers({
+    store,
+    reveals,
+    scrollToSection: scrollToChunk,
+    followMode: () => follow.on,
+    nextFrame,
+    setTimer: (cb, ms) => void setTimeout(cb, ms),
+    now: () => Date.now(),
+    listProjectFiles: (paperId) => api.listProjectFiles(paperId),
+    forgetChunks: (ids) => ids.forEach((id) => elements.delete(id)),
+  });
+  const ops = createEditorOperations({
+    store,
+    api,
+    notify,
+    nextFrame,
+    revealNewChunk: (id) => {
+      const el = elements.get(id);
+      if (!el) return;
+      el.scrollIntoView({ behavior: "smooth", block: "center" });
+      el.querySelector<HTMLElement>("[data-chunk-heading]")?.focus();
+    },
+    revealBlock: (blockId) => {
+      document.querySelector(`[data-block-id="${CSS.escape(blockId)}"]`)?.scrollIntoView({ behavior: "smooth", block: "center" });
+    },
+    removeSubtree: handlers.removeSubtree,
+    now: () => Date.now(),
+  });
+  return {
+    store,
+    reveals,
+    handlers,
+    ops,
+    registerChunk: (id, el) => {
+      if (el) elements.set(id, el);
+      else if (elements.get(id) && !elements.get(id)!.isConnected) elements.delete(id);
+    },
+    chunkElement: (id) => elements.get(id),
+    scrollToChunk,
+    follow,
+  };
+}
