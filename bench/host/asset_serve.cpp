@@ -24,7 +24,9 @@ std::string script_of_size(size_t size)
     std::string out;
     while (out.size() < size) {
         out += words[random() % std::size(words)];
-        out += "_" + std::to_string(random() % 5000) + " ";
+        out += '_';
+        out += std::to_string(random() % 5000);
+        out += ' ';
     }
     out.resize(size);
     return out;
@@ -53,7 +55,8 @@ int main()
     using Clock = std::chrono::steady_clock;
     const std::string script = script_of_size(1 << 20);
     const std::vector<uint8_t> packed = compress(script);
-    const std::string key = "_static/editor-3f9a1c.js";
+    const std::string path = "/_static/editor-3f9a1c.js";
+    const std::string key = path.substr(1);
 
     std::vector<double> first_ms;
     std::vector<double> kept_ms;
@@ -61,9 +64,9 @@ int main()
         // A fresh table each round, so every round pays for one decompression.
         quorix::AssetTable table({ { "index.html", {}, 0 }, { key, packed, script.size() } }, {});
         auto start = Clock::now();
-        auto served = table.serve("/" + key);
+        auto served = table.serve(path);
         auto first = Clock::now();
-        auto again = table.serve("/" + key);
+        auto again = table.serve(path);
         auto kept = Clock::now();
         if (!served || !again || served->bytes->size() != script.size()) {
             std::fputs("asset_serve: the script was not answered\n", stderr);

@@ -19,6 +19,9 @@ int main(int argc, char** argv)
     gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
     g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
     GtkWidget* view = webkit_web_view_new();
+    // Module scripts of a page opened from disk load only with file access granted.
+    WebKitSettings* settings = webkit_web_view_get_settings(WEBKIT_WEB_VIEW(view));
+    webkit_settings_set_allow_file_access_from_file_urls(settings, TRUE);
     g_signal_connect(view, "load-changed", G_CALLBACK(quorix::report_first_paint_when_loaded), nullptr);
     gtk_container_add(GTK_CONTAINER(window), view);
     gtk_widget_show_all(window);
