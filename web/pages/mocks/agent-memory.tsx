@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { AgentMemoryMock } from "./AgentMemoryMock";
 
-mountScreen(() => <SimplePage heading="Agent memory" />);
+mountScreen(AgentMemoryMock);

@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { KnowMeConversation } from "./KnowMeConversation";
 
-mountScreen(() => <SimplePage heading="Know me — conversation" />);
+mountScreen(KnowMeConversation);

@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { KnowMeMinimal } from "./KnowMeMinimal";
 
-mountScreen(() => <SimplePage heading="Know me — minimal" />);
+mountScreen(KnowMeMinimal);

@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { KnowMePreview } from "./KnowMePreview";
 
-mountScreen(() => <SimplePage heading="Know me — preview" />);
+mountScreen(KnowMePreview);

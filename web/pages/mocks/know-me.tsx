@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { KnowMeIndex } from "./KnowMeIndex";
 
-mountScreen(() => <SimplePage heading="Know me" />);
+mountScreen(KnowMeIndex);

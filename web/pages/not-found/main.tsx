@@ -1,4 +1,4 @@
 import { mountScreen } from "../../lib/mount";
-import { SimplePage } from "../SimplePage";
+import { NotFound } from "./NotFound";
 
-mountScreen(() => <SimplePage heading="404: This page could not be found." />);
+mountScreen(() => <NotFound />);
