@@ -10,6 +10,7 @@ import { InsertionPoint } from "./InsertionPoint";
 import type { Block, DraftChunk, PlacedFigure } from "./model";
 import { displayNumbers } from "./numbering";
 import { PlacedFigureView } from "./PlacedFigureView";
+import type { RevealQueue } from "./revealqueue";
 import type { InsertKind } from "./slash";
 
 /** Props of the chunk list. */
@@ -20,7 +21,7 @@ export interface ChunkListProps {
   citations: CitationIndex;
   activeId: string | null;
   working: ReadonlySet<string>;
-  revealTexts: ReadonlyMap<string, string>;
+  reveals: RevealQueue;
   onInsert: (position: number, kind: InsertKind) => void;
   onReorder: (orderedIds: string[]) => void;
   onDelete: (chunkId: string) => void;
@@ -119,7 +120,7 @@ export function ChunkList(props: ChunkListProps) {
                 figures={figuresBySection.get(chunk.id) ?? none}
                 active={props.activeId === chunk.id}
                 working={props.working.has(chunk.id)}
-                revealText={props.revealTexts.get(chunk.id)}
+                reveals={props.reveals}
                 citations={props.citations}
                 isGroupRoot={chunk.id === group.rootId}
                 actions={actions}

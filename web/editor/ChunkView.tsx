@@ -7,7 +7,9 @@ import { ChunkText } from "./ChunkText";
 import type { Block, DraftChunk, PlacedFigure } from "./model";
 import { chunkText } from "./model";
 import { PlacedFigureView } from "./PlacedFigureView";
+import type { RevealQueue } from "./revealqueue";
 import type { InsertKind } from "./slash";
+import { useRevealText } from "./useRevealText";
 
 /** Callbacks shared by every chunk on screen; one stable object per list. */
 export interface ChunkActions {
@@ -31,7 +33,7 @@ export interface ChunkViewProps {
   figures: readonly PlacedFigure[];
   active: boolean;
   working: boolean;
-  revealText: string | undefined;
+  reveals: RevealQueue;
   citations: CitationIndex;
   isGroupRoot: boolean;
   actions: ChunkActions;
@@ -41,7 +43,8 @@ export interface ChunkViewProps {
 export const ChunkView = memo(function ChunkView(props: ChunkViewProps) {
   const { chunk, actions } = props;
   const area = useRef<HTMLDivElement | null>(null);
-  const revealing = props.revealText !== undefined;
+  const revealText = useRevealText(props.reveals, chunk.id);
+  const revealing = revealText !== undefined;
   const classes = ["ed-chunk"];
   if (props.active) classes.push("is-active");
   if (props.working) classes.push("is-working");
@@ -88,7 +91,7 @@ export const ChunkView = memo(function ChunkView(props: ChunkViewProps) {
         chunkId={chunk.id}
         text={chunkText(chunk)}
         citations={props.citations}
-        revealText={props.revealText}
+        revealText={revealText}
         onSave={actions.saveContent}
         onSlashPick={actions.slashPick}
         onCitationClick={actions.citationClick}

@@ -31,7 +31,6 @@ import { useFollowGuards } from "./useFollowGuards";
 import { useNarrow } from "./useNarrow";
 import { usePanelResize } from "./usePanelResize";
 import { usePaperLoader } from "./usePaperLoader";
-import { useRevealTexts } from "./useRevealTexts";
 import { useSelectionTracking } from "./useSelectionTracking";
 import { useTransientFlags } from "./useTransientFlags";
 import "./editor.css";
@@ -79,8 +78,6 @@ export function Editor({ slots = {} }: { slots?: EditorSlots }) {
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
   const narrow = useNarrow();
 
-  const chunkIds = useMemo(() => doc.chunks.map((c) => c.id), [doc.chunks]);
-  const revealTexts = useRevealTexts(reveals, chunkIds);
   const citations = useMemo(() => indexReferences(doc.references), [doc.references]);
   useTransientFlags(store, doc.chunks);
 
@@ -195,6 +192,32 @@ export function Editor({ slots = {} }: { slots?: EditorSlots }) {
     [store, services],
   );
 
+  const panelCallbacks = useMemo(
+    () => ({
+      onSearch: setSearch,
+      onSort: setSortKey,
+      onToggleGroup: (title: string) =>
+        setCollapsed((old) => {
+          const next = new Set(old);
+          if (next.has(title)) next.delete(title);
+          else next.add(title);
+          return next;
+        }),
+      onRowClick,
+      onOpen: () => setLeftOpen(true),
+      onClose: () => setLeftOpen(false),
+      onGrid: () => setPanelView("grid"),
+      onUpload: (files: FileList) => {
+        const id = store.get().paperId;
+        if (!id) return;
+        Promise.all([...files].map((f) => api.uploadProjectFile(id, f)))
+          .then(() => api.listProjectFiles(id))
+          .then((r) => store.update({ projectFiles: Array.isArray(r?.projectFiles) ? r.projectFiles : [] }))
+          .catch(() => notify("Upload failed", "The file could not be uploaded"));
+      },
+    }),
+    [onRowClick, store, notify],
+  );
   const startLeftResize = usePanelResize(leftWidth, setLeftWidth, 200, 420);
   const showLeft = leftOpen && !narrow;
   const showRight = !!slots.threadPanel && !focusMode && !narrow;
@@ -214,28 +237,7 @@ export function Editor({ slots = {} }: { slots?: EditorSlots }) {
           sortKey={sortKey}
           collapsed={collapsed}
           selected={selected}
-          onSearch={setSearch}
-          onSort={setSortKey}
-          onToggleGroup={(title) =>
-            setCollapsed((old) => {
-              const next = new Set(old);
-              if (next.has(title)) next.delete(title);
-              else next.add(title);
-              return next;
-            })
-          }
-          onRowClick={onRowClick}
-          onOpen={() => setLeftOpen(true)}
-          onClose={() => setLeftOpen(false)}
-          onGrid={() => setPanelView("grid")}
-          onUpload={(files) => {
-            const id = store.get().paperId;
-            if (!id) return;
-            Promise.all([...files].map((f) => api.uploadProjectFile(id, f)))
-              .then(() => api.listProjectFiles(id))
-              .then((r) => store.update({ projectFiles: Array.isArray(r?.projectFiles) ? r.projectFiles : [] }))
-              .catch(() => notify("Upload failed", "The file could not be uploaded"));
-          }}
+          {...panelCallbacks}
           onResizeStart={startLeftResize}
         />
       ) : null}
@@ -259,7 +261,7 @@ export function Editor({ slots = {} }: { slots?: EditorSlots }) {
             citations={citations}
             activeId={activeId}
             working={working}
-            revealTexts={revealTexts}
+            reveals={reveals}
             onInsert={(position, kind) => void ops.insert(position, kind)}
             onReorder={ops.reorder}
             onDelete={ops.deleteChunk}

@@ -1,3 +1,4 @@
+import { memo } from "preact/compat";
 import { useRef } from "preact/hooks";
 import { OutlineGroup } from "./OutlineGroup";
 import { OutlineRow } from "./OutlineRow";
@@ -32,7 +33,7 @@ export interface SidePanelProps {
 }
 
 /** The left panel: project files head, search and sort, and the outline groups. */
-export function SidePanel(props: SidePanelProps) {
+export const SidePanel = memo(function SidePanel(props: SidePanelProps) {
   const input = useRef<HTMLInputElement>(null);
   const group = (title: string, items: OutlineItem[]) => (
     <OutlineGroup title={title} count={items.length} collapsed={props.collapsed.has(title)} onToggle={() => props.onToggleGroup(title)}>
@@ -92,4 +93,4 @@ export function SidePanel(props: SidePanelProps) {
       </aside>
     </>
   );
-}
+});
