@@ -180,35 +180,44 @@ BridgeDispatcher::BridgeDispatcher(AppState& state, NativeServices& services, st
 {
 }
 
-void BridgeDispatcher::dispatch_message(std::string_view message, BridgeReply reply)
+void BridgeDispatcher::dispatch_message(std::string_view message, std::function<void(std::string)> reply)
 {
     Json parsed = Json::parse(message, nullptr, false);
     if (parsed.is_discarded() || !parsed.is_object()) {
-        reply(Result<Json>::failure("Invalid bridge message"));
+        reply(encode_reply(Result<Json>::failure("Invalid bridge message")));
         return;
     }
-    auto command = parsed.find("command");
-    if (command == parsed.end() || !command->is_string()) {
-        reply(Result<Json>::failure("Invalid bridge message: the command name must be a string"));
+    auto command_field = parsed.find("command");
+    if (command_field == parsed.end() || !command_field->is_string()) {
+        reply(encode_reply(Result<Json>::failure("Invalid bridge message: the command name must be a string")));
         return;
     }
-    auto args = parsed.find("args");
-    call(command->get<std::string>(), args == parsed.end() ? Json::object() : *args, std::move(reply));
+    std::string command = command_field->get<std::string>();
+    auto args_field = parsed.find("args");
+    Json args = args_field == parsed.end() ? Json::object() : std::move(*args_field);
+
+    if (command == "read_file_bytes" && !refusal(command, args)) {
+        auto bytes = read_file_bytes(m_state, args["path"].get<std::string>());
+        reply(bytes ? encode_bytes_reply(bytes.value()) : encode_reply(Result<Json>::failure(bytes.error())));
+        return;
+    }
+    call(command, args, [reply = std::move(reply)](Result<Json> result) { reply(encode_reply(result)); });
+}
+
+std::optional<std::string> BridgeDispatcher::refusal(std::string_view command, const Json& args) const
+{
+    const Operation* operation = find_operation(command);
+    if (!operation)
+        return "Unknown command: " + std::string(command);
+    if (!m_grants.contains(command))
+        return "Command " + std::string(command) + " is not allowed in this window";
+    return check_arguments(*operation, args);
 }
 
 void BridgeDispatcher::call(std::string_view command, const Json& args, BridgeReply reply)
 {
-    const Operation* operation = find_operation(command);
-    if (!operation) {
-        reply(Result<Json>::failure("Unknown command: " + std::string(command)));
-        return;
-    }
-    if (!m_grants.contains(command)) {
-        reply(Result<Json>::failure("Command " + std::string(command) + " is not allowed in this window"));
-        return;
-    }
-    if (auto refusal = check_arguments(*operation, args)) {
-        reply(Result<Json>::failure(*refusal));
+    if (auto refused = refusal(command, args)) {
+        reply(Result<Json>::failure(*refused));
         return;
     }
 
@@ -248,6 +257,28 @@ void BridgeDispatcher::call(std::string_view command, const Json& args, BridgeRe
     } else {
         reply(Result<Json>::failure("Unknown command: " + std::string(command)));
     }
+}
+
+std::string encode_bytes_reply(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    text.reserve(bytes.size() * 4 + 32);
+    text += R"({"ok":true,"value":[)";
+    char digits[4];
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        if (i)
+            text.push_back(',');
+        int value = bytes[i];
+        int length = 0;
+        if (value >= 100)
+            digits[length++] = static_cast<char>('0' + value / 100);
+        if (value >= 10)
+            digits[length++] = static_cast<char>('0' + value / 10 % 10);
+        digits[length++] = static_cast<char>('0' + value % 10);
+        text.append(digits, static_cast<size_t>(length));
+    }
+    text += "]}";
+    return text;
 }
 
 std::string encode_reply(const Result<Json>& result)

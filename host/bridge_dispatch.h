@@ -3,6 +3,8 @@
 #include "commands.h"
 #include "native_services.h"
 
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -22,12 +24,16 @@ public:
     BridgeDispatcher(AppState& state, NativeServices& services, std::set<std::string, std::less<>> grants);
 
     /// Handles one message as sent by the page: `{"command": name, "args": {...}}` in JSON.
-    void dispatch_message(std::string_view message, BridgeReply reply);
+    /// `reply` receives the encoded answer (see `encode_reply`) exactly once, possibly later.
+    void dispatch_message(std::string_view message, std::function<void(std::string)> reply);
 
     /// Calls one operation. `reply` runs exactly once, possibly later (dialogs).
     void call(std::string_view command, const Json& args, BridgeReply reply);
 
 private:
+    /// The refusal text when `command` may not run with `args`.
+    std::optional<std::string> refusal(std::string_view command, const Json& args) const;
+
     AppState& m_state;
     NativeServices& m_services;
     std::set<std::string, std::less<>> m_grants;
@@ -35,5 +41,9 @@ private:
 
 /// The text sent back to the page: `{"ok":true,"value":...}` or `{"ok":false,"error":"..."}`.
 std::string encode_reply(const Result<Json>& result);
+
+/// The same text as `encode_reply` gives for a successful list of byte values, written
+/// directly: a file read through the bridge never exists as a JSON tree of numbers.
+std::string encode_bytes_reply(const std::vector<uint8_t>& bytes);
 
 } // namespace quorix

@@ -197,8 +197,7 @@ gboolean HostWindow::on_bridge_message(
     // Answering may happen later (dialogs), so hold the reply and the value's context.
     webkit_script_message_reply_ref(reply);
     JSCContext* context = JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)));
-    auto answer = [reply, context](Result<Json> result) {
-        std::string text = encode_reply(result);
+    auto answer = [reply, context](const std::string& text) {
         // The encoded reply escapes every control character, so it holds no NUL.
         JSCValue* reply_value = jsc_value_new_string(context, text.c_str());
         webkit_script_message_reply_return_value(reply, reply_value);
@@ -209,11 +208,11 @@ gboolean HostWindow::on_bridge_message(
 
     const char* page = webkit_web_view_get_uri(self->m_view);
     if (!page || !starts_with(page, k_app_prefix)) {
-        answer(Result<Json>::failure("Host commands are only available to the application's own pages"));
+        answer(encode_reply(Result<Json>::failure("Host commands are only available to the application's own pages")));
         return TRUE;
     }
     if (!jsc_value_is_string(value)) {
-        answer(Result<Json>::failure("Invalid bridge message"));
+        answer(encode_reply(Result<Json>::failure("Invalid bridge message")));
         return TRUE;
     }
     GBytes* message = jsc_value_to_string_as_bytes(value);

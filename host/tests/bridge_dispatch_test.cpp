@@ -63,10 +63,19 @@ protected:
         return outcome;
     }
 
+    // Sends a message as the page does and decodes the envelope it answers with.
     Outcome message(std::string_view text)
     {
         Outcome outcome;
-        dispatcher.dispatch_message(text, [&](Result<Json> result) { record(outcome, result); });
+        dispatcher.dispatch_message(text, [&](const std::string& reply) {
+            Json envelope = Json::parse(reply);
+            ++outcome.replies;
+            outcome.ok = envelope.at("ok").get<bool>();
+            if (outcome.ok)
+                outcome.value = envelope.at("value");
+            else
+                outcome.error = envelope.at("error").get<std::string>();
+        });
         return outcome;
     }
 
@@ -188,6 +197,13 @@ TEST_F(Bridge, ProjectCommandsRunThroughTheBridge)
     EXPECT_EQ(bytes.value.dump(), "[1,255]");
     EXPECT_EQ(call("read_file_bytes", Json { { "path", "a.txt" } }).value.dump(), "[]");
     EXPECT_EQ(call("read_file_bytes", Json { { "path", "../x" } }).error, "File not found");
+
+    // The page's own route to the same commands.
+    EXPECT_EQ(message(R"({"command":"read_file_bytes","args":{"path":"b.csv"}})").value.dump(), "[1,255]");
+    EXPECT_EQ(message(R"({"command":"read_file_bytes","args":{"path":"a.txt"}})").value.dump(), "[]");
+    EXPECT_EQ(message(R"({"command":"read_file_bytes","args":{"path":"../x"}})").error, "File not found");
+    EXPECT_EQ(message(R"({"command":"read_file_bytes","args":{}})").error, "Missing argument path for command read_file_bytes");
+    EXPECT_EQ(message(R"({"command":"list_project_files","args":{"dir":""}})").value, listed.value);
 }
 
 TEST_F(Bridge, OpenDialogOptionsAndLateReply)
@@ -240,6 +256,17 @@ TEST_F(Bridge, EveryGrantNamesAKnownOperation)
     for (const std::string& name : quorix::main_window_grants())
         EXPECT_TRUE(quorix::known_operations().contains(name)) << name;
     EXPECT_FALSE(quorix::main_window_grants().contains("window_set_title"));
+}
+
+TEST(BridgeReplyText, BytesAreWrittenAsTheGeneralEncoderWouldWriteThem)
+{
+    std::vector<std::vector<uint8_t>> cases = { {}, { 0 }, { 9, 10, 99, 100, 255 } };
+    std::vector<uint8_t> every_value;
+    for (int value = 0; value < 256; ++value)
+        every_value.push_back(static_cast<uint8_t>(value));
+    cases.push_back(every_value);
+    for (const auto& bytes : cases)
+        EXPECT_EQ(quorix::encode_bytes_reply(bytes), quorix::encode_reply(Result<Json>::success(Json(bytes))));
 }
 
 TEST(BridgeReplyText, EncodesResultsAndErrors)
