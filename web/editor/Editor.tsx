@@ -23,6 +23,7 @@ import { GridOverlay } from "./GridOverlay";
 import type { OutlineItem } from "./outline";
 import { draftChunkRows } from "./outline";
 import { fileEntries, fileRows, referenceRows } from "./outlinefiles";
+import type { LoadedPaper } from "./model";
 import { PaperCard } from "./PaperCard";
 import { createEditorServices, idleRun, type RunView } from "./services";
 import { SidePanel } from "./SidePanel";
@@ -51,12 +52,12 @@ export interface EditorSlots {
 }
 
 /** The editor screen at /editor. */
-export function Editor({ slots = {} }: { slots?: EditorSlots }) {
+export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onPaperLoaded?: (paper: LoadedPaper | null) => void }) {
   const notify = useNotify();
   const services = useMemo(() => createEditorServices(notify), []);
   const { store, reveals, ops } = services;
   const doc = useDocument(store);
-  const load = usePaperLoader(store, notify);
+  const load = usePaperLoader(store, notify, onPaperLoaded);
 
   const [run, setRun] = useState<RunView>(idleRun);
   const [followMode, setFollowMode] = useState(true);

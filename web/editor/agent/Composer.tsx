@@ -11,6 +11,8 @@ export interface ComposerProps {
   voicePhase: VoicePhase;
   voiceTranscript: string;
   onToggleVoice: () => void;
+  /** False while no voice capture is wired to this composer; the microphone is then disabled. */
+  voiceAvailable?: boolean;
   disabled: boolean;
   isRunning: boolean;
   onUploadFiles: (files: File[]) => Promise<void>;
@@ -185,7 +187,7 @@ export function Composer(props: ComposerProps) {
           type="button"
           class={`qa-mic${listening ? " qa-mic-on" : ""}`}
           title={listening ? "Stop recording" : connecting ? "Connecting…" : "Voice input"}
-          disabled={disabled}
+          disabled={disabled || props.voiceAvailable === false}
           onClick={props.onToggleVoice}
         >
           {connecting ? <span class="qa-spinner" /> : listening ? <span class="qa-stop-square" /> : "🎙"}
