@@ -124,7 +124,15 @@ export function ChunkText({ chunkId, text, citations, revealText, onSave, onSlas
     if (!el || revealing) return;
     followSlash(el);
     const value = readBack(el);
-    if (value === lastSaved.current) return;
+    if (value === lastSaved.current) {
+      // Typing back to the saved text must not let an earlier pending save send text no longer shown.
+      if (timer.current) {
+        clearTimeout(timer.current);
+        timer.current = null;
+        setStatus("idle");
+      }
+      return;
+    }
     setStatus("saving");
     if (timer.current) clearTimeout(timer.current);
     timer.current = setTimeout(() => {
@@ -168,6 +176,7 @@ export function ChunkText({ chunkId, text, citations, revealText, onSave, onSlas
       timer.current = null;
     }
     if (value !== lastSaved.current) save(value);
+    else setStatus("idle");
     closeSlash();
     onSlashPick(chunkId, kind);
   };
