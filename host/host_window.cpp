@@ -143,9 +143,20 @@ void HostWindow::create_window()
 
     // The minimum inner size is the content's: geometry hints would count the client-side
     // frame and shadow too.
+    // The title stays visible, centred over the top strip; clicks go through it to the page.
+    GtkWidget* title = gtk_label_new(nullptr);
+    g_object_bind_property(m_window, "title", title, "label", G_BINDING_SYNC_CREATE);
+    gtk_style_context_add_class(gtk_widget_get_style_context(title), "title");
+    gtk_style_context_add_class(gtk_widget_get_style_context(title), "dim-label");
+    gtk_widget_set_halign(title, GTK_ALIGN_CENTER);
+    gtk_widget_set_valign(title, GTK_ALIGN_START);
+    gtk_widget_set_margin_top(title, 14);
+
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_size_request(overlay, 900, 600);
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
+    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), title);
+    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), title, TRUE);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
     gtk_container_add(GTK_CONTAINER(m_window), overlay);
 }
@@ -249,8 +260,13 @@ gboolean HostWindow::on_decide_policy(
     bool outside = starts_with(target, "http://") || starts_with(target, "https://") || starts_with(target, "mailto:");
     if (!outside && type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION)
         return FALSE;
-    if (outside && webkit_navigation_action_is_user_gesture(action))
-        self->shell_open(std::string(target));
+    if (outside) {
+        if (webkit_navigation_action_is_user_gesture(action))
+            self->shell_open(std::string(target));
+    } else if (starts_with(target, k_app_prefix)) {
+        // There is never a second window: a page asking for one gets the same view.
+        webkit_web_view_load_uri(self->m_view, uri);
+    }
     webkit_policy_decision_ignore(decision);
     return TRUE;
 }

@@ -136,6 +136,15 @@ try {
     assert.equal(await session.run("return new URLSearchParams(location.search).get('id')"), "paper-1");
   });
 
+  await test("each missed lookup step leaves a debug line", async () => {
+    await session.navigate(`${app}/nowhere-${Date.now()}`);
+    const key = (await session.url()).replace(`${app}/`, "");
+    const lines = driver.output().split("\n").filter((line) => line.includes(`"${key}`));
+    assert.equal(lines.length, 3, lines.join("\n"));
+    assert.match(lines[0], new RegExp(`asset not found: "${key}", trying "${key}.html"`));
+    assert.match(lines[2], new RegExp(`asset not found: "${key}/index.html", trying "index.html"`));
+  });
+
   await test("a route that matches nothing is the landing page, not the not-found page", async () => {
     const unknown = (await servedDocument("/papers/unknown")).source;
     assert.equal(unknown, await fetchFromPage("/index.html"));

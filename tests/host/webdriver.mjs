@@ -30,7 +30,9 @@ export function startDriver(port, hiddenFolder) {
     ? ["unshare", ["-m", "--propagation", "private", "sh", "-c",
         'mount -t tmpfs quorix-hidden "$1" && exec WebKitWebDriver --port="$2"', "sh", hiddenFolder, String(port)]]
     : ["WebKitWebDriver", [`--port=${port}`]];
-  const child = spawn(command[0], command[1], { detached: true, stdio: ["ignore", "pipe", "pipe"] });
+  // The host's debug lines (one per missed asset lookup) go to the driver's output.
+  const env = { ...process.env, G_MESSAGES_DEBUG: "quorix" };
+  const child = spawn(command[0], command[1], { detached: true, env, stdio: ["ignore", "pipe", "pipe"] });
   let output = "";
   child.stdout.on("data", (chunk) => (output += chunk));
   child.stderr.on("data", (chunk) => (output += chunk));
