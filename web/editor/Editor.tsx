@@ -228,7 +228,7 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   return (
     <div class={`ed-screen${running ? " is-running" : ""}`}>
       <EditorHeader title={doc.title} focusMode={focusMode} onFocusMode={() => setFocusMode(!focusMode)} runSlot={slots.runSlot} />
-      {running || run.observing ? <FollowPill followOn={followMode} observing={run.observing} source={run.source} onToggle={() => setFollowMode(!followMode)} /> : null}
+      {running || run.observing ? <FollowPill right={rightInset + 20} followOn={followMode} observing={run.observing} source={run.source} onToggle={() => setFollowMode(!followMode)} /> : null}
       {!narrow ? (
         <SidePanel
           open={leftOpen}
