@@ -16,6 +16,14 @@ constexpr const char* k_start_page = "quorix://app/index.html";
 constexpr const char* k_app_prefix = "quorix://app/";
 
 constexpr const char* k_overlay_css = R"CSS(
+.quorix-empty-titlebar {
+  min-height: 0;
+  padding: 0;
+  margin: 0;
+  border: none;
+  background: none;
+  box-shadow: none;
+}
 headerbar.quorix-window-buttons {
   background: transparent;
   background-image: none;
@@ -125,38 +133,32 @@ void HostWindow::create_window()
 
     // Overlay title bar: an empty title bar lets the page reach the top edge, and the window
     // buttons sit over the page's top-left corner on a transparent header.
+    GtkCssProvider* css = gtk_css_provider_new();
+    gtk_css_provider_load_from_data(css, k_overlay_css, -1, nullptr);
+    auto style = [css](GtkWidget* widget, const char* style_class) {
+        GtkStyleContext* context = gtk_widget_get_style_context(widget);
+        gtk_style_context_add_class(context, style_class);
+        gtk_style_context_add_provider(context, GTK_STYLE_PROVIDER(css), GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    };
+
+    // The theme gives every title bar a height and a background; this one has neither.
     GtkWidget* empty_title_bar = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-    gtk_widget_set_size_request(empty_title_bar, -1, 0);
+    style(empty_title_bar, "quorix-empty-titlebar");
     gtk_window_set_titlebar(GTK_WINDOW(m_window), empty_title_bar);
 
     GtkWidget* buttons = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), "close,minimize,maximize:");
-    gtk_style_context_add_class(gtk_widget_get_style_context(buttons), "quorix-window-buttons");
+    style(buttons, "quorix-window-buttons");
     gtk_widget_set_halign(buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);
-    GtkCssProvider* css = gtk_css_provider_new();
-    gtk_css_provider_load_from_data(css, k_overlay_css, -1, nullptr);
-    gtk_style_context_add_provider(gtk_widget_get_style_context(buttons), GTK_STYLE_PROVIDER(css),
-        GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     g_object_unref(css);
 
     // The minimum inner size is the content's: geometry hints would count the client-side
     // frame and shadow too.
-    // The title stays visible, centred over the top strip; clicks go through it to the page.
-    GtkWidget* title = gtk_label_new(nullptr);
-    g_object_bind_property(m_window, "title", title, "label", G_BINDING_SYNC_CREATE);
-    gtk_style_context_add_class(gtk_widget_get_style_context(title), "title");
-    gtk_style_context_add_class(gtk_widget_get_style_context(title), "dim-label");
-    gtk_widget_set_halign(title, GTK_ALIGN_CENTER);
-    gtk_widget_set_valign(title, GTK_ALIGN_START);
-    gtk_widget_set_margin_top(title, 14);
-
     GtkWidget* overlay = gtk_overlay_new();
     gtk_widget_set_size_request(overlay, 900, 600);
     gtk_container_add(GTK_CONTAINER(overlay), GTK_WIDGET(m_view));
-    gtk_overlay_add_overlay(GTK_OVERLAY(overlay), title);
-    gtk_overlay_set_overlay_pass_through(GTK_OVERLAY(overlay), title, TRUE);
     gtk_overlay_add_overlay(GTK_OVERLAY(overlay), buttons);
     gtk_container_add(GTK_CONTAINER(m_window), overlay);
 }
