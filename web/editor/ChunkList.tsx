@@ -1,5 +1,5 @@
 import { Fragment } from "preact";
-import { useMemo, useRef, useState } from "preact/hooks";
+import { useEffect, useMemo, useRef, useState } from "preact/hooks";
 import { ChunkContextMenu } from "./ChunkContextMenu";
 import { ChunkView, type ChunkActions } from "./ChunkView";
 import type { CitationIndex } from "./citations";
@@ -57,6 +57,13 @@ export function ChunkList(props: ChunkListProps) {
   const [dropAt, setDropAt] = useState<number | null>(null);
   const [menu, setMenu] = useState<{ x: number; y: number; chunkId: string; heading: string } | null>(null);
   const [confirming, setConfirming] = useState<{ chunkId: string; heading: string } | null>(null);
+
+  useEffect(() => {
+    if (pressed === null) return;
+    const release = () => setPressed(null);
+    window.addEventListener("mouseup", release);
+    return () => window.removeEventListener("mouseup", release);
+  }, [pressed]);
 
   const chunksRef = useRef(chunks);
   chunksRef.current = chunks;

@@ -80,7 +80,10 @@ export const ChunkView = memo(function ChunkView(props: ChunkViewProps) {
             actions.gripDown(chunk.id);
           }}
           onMouseUp={actions.gripUp}
-          onMouseLeave={actions.gripUp}
+          onMouseLeave={(e) => {
+            // With the button still held the pointer is leaving to start the drag itself.
+            if (e.buttons === 0) actions.gripUp();
+          }}
         >
           ⋮⋮
         </button>
