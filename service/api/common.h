@@ -1,0 +1,59 @@
+#pragma once
+// Shared pieces of the handlers: body field readers, ownership checks and the JSON forms of
+// the records.
+
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "api/context.h"
+#include "http/body.h"
+#include "http/message.h"
+
+namespace quorix::api {
+
+using nlohmann::json;
+
+/// Field access on a request body with type checks. A present field of the wrong type sets
+/// `bad` (the handler answers 400 naming it).
+class Fields {
+ public:
+  explicit Fields(const json& body) : m_body(body) {}
+  std::optional<std::string> text(const char* name);
+  /// Text or null (null yields an engaged optional holding nullopt).
+  std::optional<std::optional<std::string>> nullable_text(const char* name);
+  std::optional<long long> integer(const char* name);
+  std::optional<bool> flag(const char* name);  // true/false or 1/0
+  std::optional<json> text_list(const char* name);
+  std::optional<json> object(const char* name);
+  bool has(const char* name) const { return m_body.contains(name); }
+  /// The first field of a wrong type, empty when all were fine.
+  const std::string& bad() const { return m_bad; }
+  http::Response bad_response() const;
+
+ private:
+  const json& m_body;
+  std::string m_bad;
+};
+
+/// The paper named by path parameter `param` when the caller owns it.
+std::optional<store::Paper> owned_paper(Context& ctx, const http::Request& req, const char* param = "id");
+
+json user_json(const store::User& u);
+json paper_summary_json(const store::Paper& p);
+json section_json(const store::Section& s);
+json reference_json(const store::Reference& r);
+json file_json(const store::ProjectFile& f);
+/// Blocks of a paper in document order with their labels ("Figure 2", "Table 1", "Eq. 3").
+json blocks_json(const std::vector<store::Block>& blocks);
+json block_json(const store::Block& b, const std::string& label);
+/// The whole paper as the editor loads it.
+json paper_json(Context& ctx, const store::Paper& p);
+/// The read-only form answered by /shared/{id}.
+json shared_paper_json(Context& ctx, const store::Paper& p);
+
+/// Name of the project file read as the paper's project memory.
+inline constexpr const char* kProjectMemoryFile = "QUORIX.md";
+
+}  // namespace quorix::api
