@@ -117,6 +117,7 @@ void HostWindow::create_web_view()
     m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", m_context, "user-content-manager",
         m_content, "is-controlled-by-automation", m_options.automation ? TRUE : FALSE, nullptr));
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
+    g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
     if (m_options.automation)
         g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
@@ -149,6 +150,9 @@ void HostWindow::create_window()
     GtkWidget* buttons = gtk_header_bar_new();
     gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(buttons), TRUE);
     gtk_header_bar_set_decoration_layout(GTK_HEADER_BAR(buttons), "close,minimize,maximize:");
+    // No title area: the bar is only as wide as its buttons and leaves the rest of the strip
+    // to the page.
+    gtk_header_bar_set_custom_title(GTK_HEADER_BAR(buttons), gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0));
     style(buttons, "quorix-window-buttons");
     gtk_widget_set_halign(buttons, GTK_ALIGN_START);
     gtk_widget_set_valign(buttons, GTK_ALIGN_START);
@@ -244,6 +248,15 @@ gboolean HostWindow::on_button_press(GtkWidget*, GdkEventButton* event, gpointer
         self->m_last_press = Press { true, event->button, static_cast<gint>(event->x_root),
             static_cast<gint>(event->y_root), event->time };
     }
+    return FALSE;
+}
+
+gboolean HostWindow::on_button_release(GtkWidget*, GdkEventButton* event, gpointer self_pointer)
+{
+    // A drag asked for after the button is up would leave the window stuck to the pointer.
+    auto* self = static_cast<HostWindow*>(self_pointer);
+    if (self->m_last_press.known && self->m_last_press.button == event->button)
+        self->m_last_press.known = false;
     return FALSE;
 }
 
@@ -363,6 +376,7 @@ Result<Json> HostWindow::window_start_dragging()
         return Result<Json>::failure("The window is closed");
     if (!m_last_press.known)
         return Result<Json>::failure("No mouse button press to drag from");
+    m_last_press.known = false;
     gtk_window_begin_move_drag(GTK_WINDOW(m_window), static_cast<gint>(m_last_press.button), m_last_press.root_x,
         m_last_press.root_y, m_last_press.time);
     return Result<Json>::success(nullptr);

@@ -3,6 +3,7 @@
 // back as they should, and the bridge answers, refuses and confines as it should.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync, mkdirSync, symlinkSync } from "node:fs";
+import { execFileSync } from "node:child_process";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -25,6 +26,7 @@ const scratch = mkdtempSync(join(tmpdir(), "quorix-host-test-"));
 const binary = join(scratch, "bin", "quorix");
 mkdirSync(join(scratch, "bin"));
 copyFileSync(join(process.env.QUORIX_BIN, "quorix"), binary);
+const pointerDrag = join(process.env.QUORIX_BIN, "quorix_test_pointer_drag");
 const hide = canHideFolders();
 if (!hide) console.warn("tests/host: cannot hide web/out (no mount namespace); running the copied binary only");
 const port = await freePort();
@@ -98,6 +100,29 @@ try {
       assert.ok(readdirSync(webOut).includes("index.html"));
     });
   }
+
+  await test("a real press in the top strip moves the window with the pointer; one below does not", async () => {
+    await session.navigate(`${app}/`);
+    await new Promise((r) => setTimeout(r, 300));
+    // A spot of plain background in the strip (not a link, button or field).
+    const x = await session.run(
+      `for (let x = 160; x < innerWidth - 40; x += 10) {
+         const el = document.elementFromPoint(x, 20);
+         if (el && !el.closest('button, a, input, select, textarea, [role="button"], [data-no-drag]')) return x;
+       }
+       return null;`,
+    );
+    assert.ok(x !== null, "the landing page has plain background in its top strip");
+    const gesture = async (fromY, dx, dy) => {
+      const before = await session.request("GET", "/window/rect");
+      execFileSync(pointerDrag, [before.x + x, before.y + fromY, before.x + x + dx, before.y + fromY + dy].map(String));
+      await new Promise((r) => setTimeout(r, 200));
+      const after = await session.request("GET", "/window/rect");
+      return [after.x - before.x, after.y - before.y];
+    };
+    assert.deepEqual(await gesture(20, 100, 80), [100, 80]);
+    assert.deepEqual(await gesture(300, 100, 80), [0, 0]);
+  });
 
   await test("the landing page comes from the embedded table", async () => {
     const landing = await servedDocument("/");
@@ -250,6 +275,30 @@ try {
     // The root outlives page navigation: it belongs to the host process.
     await session.navigate(`${app}/editor`);
     assert.equal((await session.invoke("list_project_files", { dir: "." })).value.length, 2);
+  });
+
+  await test("the page frame claims primary presses in the top strip for a window drag", async () => {
+    await session.navigate(`${app}/`);
+    // Before any press there is nothing to drag from.
+    assert.deepEqual(await session.invoke("window_start_dragging", {}), {
+      ok: false, error: "No mouse button press to drag from", isError: true,
+    });
+    await session.run(
+      `window.__pressed = [];
+       window.addEventListener("mousedown", (e) => window.__pressed.push([e.clientY, e.defaultPrevented]));`,
+    );
+    const pressAt = (y) =>
+      session.request("POST", "/actions", {
+        actions: [{ type: "pointer", id: "mouse", parameters: { pointerType: "mouse" }, actions: [
+          { type: "pointerMove", x: 600, y, origin: "viewport" },
+          { type: "pointerDown", button: 0 },
+          { type: "pointerUp", button: 0 },
+        ] }],
+      });
+    await pressAt(44);
+    await pressAt(300);
+    // The page frame's drag region took the first press and left the second alone.
+    assert.deepEqual(await session.run("return window.__pressed"), [[44, true], [300, false]]);
   });
 
   await test("the window opens at 1200 × 800 and stops at 900 × 600", async () => {
