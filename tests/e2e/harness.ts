@@ -96,6 +96,11 @@ export async function startService(options: ServiceOptions = {}): Promise<Servic
       clearTimeout(timer);
       reject(new Error(`service exited early (${code ?? signal}):\n${log}`));
     });
+    child.once("error", (error) => {
+      clearTimeout(timer);
+      rmSync(dataDir, { recursive: true, force: true });
+      reject(new Error(`cannot start ${binary}: ${error.message}`));
+    });
   });
   const origin = `http://127.0.0.1:${port}`;
   const handle: ServiceHandle = {
