@@ -67,4 +67,30 @@ describe("reveals driven by the document change handlers", () => {
     expect(await page.locator("#section-agent-3 .ed-caret").count()).toBe(0);
     await expect.poll(() => page.locator("#section-agent-3 .q-cite").textContent()).toBe("[?]");
   });
+
+  it("steers the viewport during a run: the wheel over the paper does nothing, over the side panel it scrolls the panel", async () => {
+    const page = await openPaper();
+    await page.setViewportSize({ width: 1280, height: 600 });
+    await page.evaluate(() => {
+      const bridge = window.__QUORIX_EDITOR__!;
+      for (let i = 0; i < 40; i++) bridge.handlers.onSectionAdd({ id: `s${i}`, num: String(i + 1), title: `Section ${i + 1}`, content: "" });
+      bridge.setRun({ status: "running", observing: false, source: "web" });
+    });
+    await page.waitForSelector("#section-s39");
+    await page.waitForTimeout(300);
+    const before = await page.evaluate(() => window.scrollY);
+    await page.mouse.move(700, 400);
+    await page.mouse.wheel(0, 600);
+    await page.waitForTimeout(300);
+    expect(await page.evaluate(() => window.scrollY)).toBe(before);
+    await page.mouse.move(120, 400);
+    await page.mouse.wheel(0, 300);
+    await expect.poll(() => page.locator(".ed-side-scroll").evaluate((el) => el.scrollTop)).toBeGreaterThan(0);
+
+    // Handing the wheel back lets the page scroll again.
+    await page.getByLabel("Unlock scroll").click({ force: true });
+    await page.mouse.move(700, 400);
+    await page.mouse.wheel(0, 600);
+    await expect.poll(() => page.evaluate(() => window.scrollY)).toBeGreaterThan(before);
+  });
 });
