@@ -79,6 +79,17 @@ describe("opening and structuring a paper", () => {
     expect(new URL(page.url()).searchParams.get("id")).toBe(id);
     const papers = await call<{ id: string }[]>(session, "GET", "/papers");
     expect(papers.map((p) => p.id)).toEqual([id]);
+
+    // Title and authors are edited in place and saved on leaving.
+    await page.locator(".ed-title").fill("  Nickel Foams ");
+    await page.locator(".ed-authors").click();
+    await page.keyboard.type("Ada Lovelace；Alan Turing, Grace Hopper");
+    await page.locator(".ed-card").click({ position: { x: 5, y: 5 } });
+    await expect.poll(async () => {
+      const p = await call<{ title: string; authors: string[] }>(session, "GET", `/papers/${id}`);
+      return [p.title, p.authors];
+    }).toEqual(["Nickel Foams", ["Ada Lovelace", "Alan Turing", "Grace Hopper"]]);
+    expect(await page.locator(".ed-header-title").textContent()).toBe("Nickel Foams");
   });
 
   it("names the first section Introduction and later ones by number, and saves typed text once after a pause", async () => {
@@ -93,6 +104,14 @@ describe("opening and structuring a paper", () => {
     expect(await page.locator(".ed-heading-num").allTextContents()).toEqual(["1", "2", "3"]);
     const id = new URL(page.url()).searchParams.get("id")!;
     await expect.poll(async () => (await getPaper(session, id)).sections.map((s) => s.title)).toEqual(["Introduction", "Section 2", "Section 3"]);
+
+    // Renaming a heading: Enter ends the editing and the new title is saved.
+    await page.locator(".ed-heading-text").nth(1).click();
+    await page.keyboard.press("End");
+    await page.keyboard.type(" and Methods");
+    await page.keyboard.press("Enter");
+    await expect.poll(async () => (await getPaper(session, id)).sections[1]!.title).toBe("Section 2 and Methods");
+    expect(await page.locator(".ed-heading-text").nth(1).textContent()).toBe("Section 2 and Methods");
 
     const saves: Request[] = [];
     page.on("request", (r) => {
