@@ -1,4 +1,4 @@
-import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
+import { useEffect, useRef, useState } from "preact/hooks";
 import { AgentAvatar } from "./AgentAvatar";
 import { Composer, type ComposerProps } from "./Composer";
 import { ContextMeter } from "./ContextMeter";
@@ -56,10 +56,13 @@ export function ThreadPanel(props: ThreadPanelProps) {
     if (el) sticks.current = el.scrollHeight - el.scrollTop - el.clientHeight < STICK_DISTANCE;
   };
 
-  // Structural changes scroll smoothly; any other growth jumps.
-  useLayoutEffect(() => {
+  // Structural changes scroll smoothly; any other growth jumps. Waiting for the next frame reads
+  // the new height from the layout the browser makes anyway instead of forcing one per event.
+  useEffect(() => {
     const el = body.current;
-    if (el && sticks.current) el.scrollTo({ top: el.scrollHeight, behavior: "smooth" });
+    if (!el || !sticks.current) return;
+    const frame = requestAnimationFrame(() => el.scrollTo({ top: el.scrollHeight, behavior: "smooth" }));
+    return () => cancelAnimationFrame(frame);
   }, [state.history.length, state.tools.length, state.status, state.todoSnapshots.length]);
 
   useEffect(() => {
