@@ -57,6 +57,12 @@ std::string media_type_for(std::string_view key)
     return "application/octet-stream";
 }
 
+bool is_code_asset(std::string_view key)
+{
+    std::string type = media_type_for(key);
+    return type.starts_with("text/javascript") || type.starts_with("text/css");
+}
+
 std::optional<std::string> brotli_decompress(std::span<const uint8_t> compressed, uint64_t size)
 {
     std::string out(size, '\0');
@@ -119,6 +125,20 @@ std::optional<ServedAsset> AssetTable::serve(std::string_view request_path, cons
     if (!bytes)
         return std::nullopt;
     return ServedAsset { .key = key, .media_type = media_type_for(key), .bytes = std::move(bytes) };
+}
+
+void AssetTable::warm(const std::function<bool(std::string_view key)>& wanted) const
+{
+    for (const AssetEntry& entry : m_entries) {
+        if (wanted(entry.key))
+            (void)decompressed(entry);
+    }
+}
+
+bool AssetTable::is_kept(std::string_view key) const
+{
+    std::lock_guard lock(m_cache_lock);
+    return m_cache.contains(key);
 }
 
 std::shared_ptr<const std::string> AssetTable::decompressed(const AssetEntry& entry) const

@@ -57,6 +57,13 @@ public:
     /// holds no landing page or an entry does not decompress.
     std::optional<ServedAsset> serve(std::string_view request_path, const DebugLog& log = {}) const;
 
+    /// Decompresses and keeps every entry whose key `wanted` accepts, ahead of its first
+    /// request. Safe to run on another thread while requests are answered.
+    void warm(const std::function<bool(std::string_view key)>& wanted) const;
+
+    /// Whether the entry's decompressed bytes are already kept.
+    bool is_kept(std::string_view key) const;
+
 private:
     std::shared_ptr<const std::string> decompressed(const AssetEntry& entry) const;
 
@@ -66,6 +73,9 @@ private:
     mutable std::mutex m_cache_lock;
     mutable std::unordered_map<std::string_view, std::shared_ptr<const std::string>> m_cache;
 };
+
+/// Scripts and style sheets: the entries worth decompressing before they are asked for.
+bool is_code_asset(std::string_view key);
 
 /// The media type for a key, chosen by its extension.
 std::string media_type_for(std::string_view key);

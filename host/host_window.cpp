@@ -69,6 +69,8 @@ HostWindow::HostWindow(AppState& state, const AssetTable& assets, HostOptions op
 
 HostWindow::~HostWindow()
 {
+    if (m_warmer.joinable())
+        m_warmer.join();
     if (m_content)
         g_object_unref(m_content);
     if (m_context)
@@ -119,6 +121,7 @@ void HostWindow::create_web_view()
     g_signal_connect(m_view, "button-press-event", G_CALLBACK(on_button_press), this);
     g_signal_connect(m_view, "button-release-event", G_CALLBACK(on_button_release), this);
     g_signal_connect(m_view, "decide-policy", G_CALLBACK(on_decide_policy), this);
+    g_signal_connect(m_view, "load-changed", G_CALLBACK(on_load_changed), this);
     if (m_options.automation)
         g_signal_connect(m_view, "close", G_CALLBACK(on_view_close), this);
     if (m_options.report_first_paint)
@@ -299,6 +302,17 @@ void HostWindow::on_automation_started(WebKitWebContext*, WebKitAutomationSessio
 WebKitWebView* HostWindow::on_automation_create_web_view(WebKitAutomationSession*, gpointer self)
 {
     return static_cast<HostWindow*>(self)->m_view;
+}
+
+void HostWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer self_pointer)
+{
+    if (event != WEBKIT_LOAD_FINISHED)
+        return;
+    auto* self = static_cast<HostWindow*>(self_pointer);
+    g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), self);
+    // After the first page is up, so start-up does not wait for it: the next screens' code
+    // is then answered without decompressing.
+    self->m_warmer = std::thread([&assets = self->m_assets] { assets.warm(is_code_asset); });
 }
 
 void HostWindow::on_view_close(WebKitWebView*, gpointer self)

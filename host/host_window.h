@@ -6,6 +6,7 @@
 #include "native_services.h"
 
 #include <gtk/gtk.h>
+#include <thread>
 #include <webkit2/webkit2.h>
 
 namespace quorix {
@@ -60,6 +61,7 @@ private:
     static void on_automation_started(WebKitWebContext*, WebKitAutomationSession* session, gpointer self);
     static WebKitWebView* on_automation_create_web_view(WebKitAutomationSession*, gpointer self);
     static void on_view_close(WebKitWebView*, gpointer self);
+    static void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer self);
 
     AppState& m_state;
     const AssetTable& m_assets;
@@ -70,6 +72,8 @@ private:
     WebKitWebView* m_view = nullptr;
     GtkWidget* m_window = nullptr;
     Press m_last_press;
+    /// Decompresses the scripts and style sheets once the first page has loaded.
+    std::thread m_warmer;
 };
 
 } // namespace quorix

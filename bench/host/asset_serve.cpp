@@ -80,5 +80,7 @@ int main()
         *std::max_element(first_ms.begin(), first_ms.end()));
     std::printf("  later requests (kept bytes): median %.4f ms, max %.4f ms\n", median(kept_ms),
         *std::max_element(kept_ms.begin(), kept_ms.end()));
+    std::printf("  (the host decompresses scripts and style sheets in the background once its first page has\n"
+                "   loaded, so a script's first request from a later screen is usually a kept-bytes answer)\n");
     return 0;
 }

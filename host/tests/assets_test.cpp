@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using quorix::testing::AssetFixture;
 
 namespace {
@@ -189,4 +191,29 @@ TEST(MediaTypes, ChosenByExtension)
     };
     for (const Case& c : cases)
         EXPECT_EQ(quorix::media_type_for(c.key), c.type) << c.key;
+}
+
+TEST(AssetServing, WarmingKeepsOnlyTheChosenEntries)
+{
+    AssetFixture fixture { { "index.html", "landing" }, { "_static/a.js", "a()" }, { "_static/b.css", "b{}" },
+        { "_static/font.woff2", "font" } };
+    fixture.table().warm(quorix::is_code_asset);
+    EXPECT_TRUE(fixture.table().is_kept("_static/a.js"));
+    EXPECT_TRUE(fixture.table().is_kept("_static/b.css"));
+    EXPECT_FALSE(fixture.table().is_kept("_static/font.woff2"));
+    EXPECT_FALSE(fixture.table().is_kept("index.html"));
+    auto served = fixture.table().serve("/_static/a.js");
+    ASSERT_TRUE(served);
+    EXPECT_EQ(*served->bytes, "a()");
+}
+
+TEST(AssetServing, WarmingWhileServingGivesOneCopy)
+{
+    AssetFixture fixture { { "index.html", "landing" }, { "_static/a.js", std::string(200000, 'a') } };
+    std::thread warmer([&] { fixture.table().warm(quorix::is_code_asset); });
+    auto served = fixture.table().serve("/_static/a.js");
+    warmer.join();
+    ASSERT_TRUE(served);
+    EXPECT_EQ(served->bytes->size(), 200000u);
+    EXPECT_EQ(fixture.table().serve("/_static/a.js")->bytes.get(), served->bytes.get());
 }
