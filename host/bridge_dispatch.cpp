@@ -8,7 +8,7 @@ namespace {
 
 enum class ArgKind { String, Boolean, Filters };
 
-struct ArgSpec {
+struct ArgRule {
     std::string_view name;
     ArgKind kind;
     bool required;
@@ -16,7 +16,7 @@ struct ArgSpec {
 
 struct Operation {
     std::string_view name;
-    std::vector<ArgSpec> args;
+    std::vector<ArgRule> args;
 };
 
 const std::vector<Operation>& operations()
@@ -101,17 +101,17 @@ std::optional<std::string> check_arguments(const Operation& operation, const Jso
     std::string command(operation.name);
     if (!args.is_object())
         return "Arguments of command " + command + " must be a JSON object";
-    for (const ArgSpec& spec : operation.args) {
-        std::string name(spec.name);
+    for (const ArgRule& rule : operation.args) {
+        std::string name(rule.name);
         auto found = args.find(name);
         // An optional argument given as null counts as absent.
-        if (found == args.end() || (!spec.required && found->is_null())) {
-            if (spec.required)
+        if (found == args.end() || (!rule.required && found->is_null())) {
+            if (rule.required)
                 return "Missing argument " + name + " for command " + command;
             continue;
         }
-        if (!has_kind(*found, spec.kind))
-            return "Argument " + name + " for command " + command + " must be " + std::string(kind_text(spec.kind));
+        if (!has_kind(*found, rule.kind))
+            return "Argument " + name + " for command " + command + " must be " + std::string(kind_text(rule.kind));
     }
     return std::nullopt;
 }
