@@ -60,6 +60,19 @@ function percentile(values, p) {
 }
 const ms = (v) => `${v.toFixed(1)} ms`;
 
+/** Main-thread work the browser reports (script, layout, style), so figures can be read apart from the machine's load. */
+async function workMeter(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send("Performance.enable");
+  const read = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
+  const start = await read();
+  return async (count, unit) => {
+    const end = await read();
+    const per = (k) => ms(((end[k] - start[k]) * 1000) / count);
+    return `main-thread work per ${unit}: script ${per("ScriptDuration")}, layout ${per("LayoutDuration")}, style ${per("RecalcStyleDuration")}`;
+  };
+}
+
 const paper = bigPaper();
 const wordTotal = paper.sections.reduce((n, s) => n + s.content.split(/\s+/).length, 0);
 const server = await serveStatic(outDir);
@@ -79,6 +92,8 @@ async function openPage() {
   return page;
 }
 
+const { loadavg } = await import("node:os");
+console.log(`machine load average (1 min): ${loadavg()[0].toFixed(2)}`);
 console.log(`bench/editor: ${paper.sections.length} sections, ${wordTotal} words, ${paper.blocks.length} blocks, ${paper.references.length} references`);
 
 // 0. Baseline: frame times of the loaded paper doing nothing, to read the others against the machine's load.
@@ -139,10 +154,12 @@ console.log(`navigation to interactive: median ${ms(percentile(loads, 50))}, max
     getSelection().removeAllRanges();
     getSelection().addRange(range);
   });
+  const meter = await workMeter(page);
   await page.keyboard.type(" the measured current density rose steadily across all samples".repeat(4), { delay: 25 });
   await page.waitForTimeout(300);
   const lat = await page.evaluate(() => window.__lat);
   console.log(`keystroke to paint (${lat.length} keys): p50 ${ms(percentile(lat, 50))}, p95 ${ms(percentile(lat, 95))}, p99 ${ms(percentile(lat, 99))}, max ${ms(Math.max(...lat))}`);
+  console.log(`  ${await meter(lat.length, "key")}`);
   await page.close();
 }
 
@@ -151,6 +168,7 @@ console.log(`navigation to interactive: median ${ms(percentile(loads, 50))}, max
   const page = await openPage();
   await page.goto(`${origin}/editor?id=bench`);
   await page.waitForFunction(() => document.querySelectorAll(".ed-chunk").length === 300 && window.__QUORIX_EDITOR__, null, { timeout: 60000 });
+  const meter = await workMeter(page);
   const result = await page.evaluate(async () => {
     const bridge = window.__QUORIX_EDITOR__;
     const doc = bridge.services.store.get();
@@ -183,6 +201,7 @@ console.log(`navigation to interactive: median ${ms(percentile(loads, 50))}, max
   console.log(
     `frames during 20 reveals (${result.seconds.toFixed(1)} s, ${f.length} frames): p50 ${ms(percentile(f, 50))}, p99 ${ms(percentile(f, 99))}, max ${ms(Math.max(...f))}, over 33 ms: ${f.filter((v) => v > 33).length}`,
   );
+  console.log(`  ${await meter(f.length, "frame")}`);
   await page.close();
 }
 
