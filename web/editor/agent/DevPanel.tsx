@@ -14,7 +14,12 @@ export function DevPanel({ log = DevTraceLog, onOpenChange }: { log?: TraceLog; 
   const bodyRef = useRef<HTMLDivElement>(null);
 
   useEffect(() => log.watch(() => setVersion((v) => v + 1)), [log]);
-  useEffect(() => onOpenChange?.(open), [open, onOpenChange]);
+  useEffect(() => {
+    onOpenChange?.(open);
+    // The page header gives way to the open panel.
+    document.body.classList.toggle("qa-dev-open", open);
+    return () => document.body.classList.remove("qa-dev-open");
+  }, [open, onOpenChange]);
 
   const count = log.entries().length;
   useEffect(() => {

@@ -128,6 +128,7 @@ describe("debug panel", () => {
       pill.dispatchEvent(new PointerEvent("pointerup", { clientX: 101, clientY: 101, bubbles: true }));
     });
     expect(text()).toContain("No events yet. Try the mic.");
+    expect(document.body.classList.contains("qa-dev-open")).toBe(true);
     act(() => {
       log.push("api", "POST /ai/agent/stream", { instruction: "x".repeat(300) });
       log.push("info", "plain");
@@ -141,6 +142,9 @@ describe("debug panel", () => {
     expect(root.querySelector(".qa-dev-data")!.textContent).not.toContain("…");
     act(() => button("clear")!.click());
     expect(text()).toContain("No events yet.");
+    act(() => button("▸")!.click());
+    expect(root.querySelector(".qa-dev-pill")).not.toBeNull();
+    expect(document.body.classList.contains("qa-dev-open")).toBe(false);
   });
 
   it("a drag moves the pill, stores the position and does not open the panel", () => {

@@ -97,6 +97,12 @@ describe("table A: run life events", () => {
     expect(again.history).toHaveLength(1);
   });
 
+  it("run.complete without a summary records an empty reply rather than a missing one", () => {
+    const s = apply(running(), { type: "run.complete" });
+    expect(s.summary).toBeNull();
+    expect(s.history).toEqual([{ role: "assistant", content: "", at: AT, runId: "r1" }]);
+  });
+
   it.each([
     { error: "Run reached 30 turns without finishing", stub: "[stopped: reached step limit]" },
     { error: "REACHED 1 TURN  WITHOUT\tFINISHING early", stub: "[stopped: reached step limit]" },
