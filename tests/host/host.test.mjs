@@ -3,7 +3,8 @@
 // back as they should, and the bridge answers, refuses and confines as it should.
 import assert from "node:assert/strict";
 import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync, mkdirSync, symlinkSync } from "node:fs";
-import { execFileSync } from "node:child_process";
+import { execFile, execFileSync } from "node:child_process";
+import { promisify } from "node:util";
 import { tmpdir } from "node:os";
 import { join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -26,7 +27,8 @@ const scratch = mkdtempSync(join(tmpdir(), "quorix-host-test-"));
 const binary = join(scratch, "bin", "quorix");
 mkdirSync(join(scratch, "bin"));
 copyFileSync(join(process.env.QUORIX_BIN, "quorix"), binary);
-const pointerDrag = join(process.env.QUORIX_BIN, "quorix_test_pointer_drag");
+const execFileAsync = promisify(execFile);
+const testInput = join(process.env.QUORIX_BIN, "quorix_test_input");
 const hide = canHideFolders();
 if (!hide) console.warn("tests/host: cannot hide web/out (no mount namespace); running the copied binary only");
 const port = await freePort();
@@ -115,7 +117,7 @@ try {
     assert.ok(x !== null, "the landing page has plain background in its top strip");
     const gesture = async (fromY, dx, dy) => {
       const before = await session.request("GET", "/window/rect");
-      execFileSync(pointerDrag, [before.x + x, before.y + fromY, before.x + x + dx, before.y + fromY + dy].map(String));
+      execFileSync(testInput, ["drag", ...[before.x + x, before.y + fromY, before.x + x + dx, before.y + fromY + dy].map(String)]);
       await new Promise((r) => setTimeout(r, 200));
       const after = await session.request("GET", "/window/rect");
       return [after.x - before.x, after.y - before.y];
@@ -299,6 +301,49 @@ try {
     await pressAt(300);
     // The page frame's drag region took the first press and left the second alone.
     assert.deepEqual(await session.run("return window.__pressed"), [[44, true], [300, false]]);
+  });
+
+  await test("the native open dialogs answer null when cancelled and the chosen paths otherwise", async () => {
+    const folder = join(scratch, "picked");
+    mkdirSync(folder);
+    writeFileSync(join(folder, "run1.csv"), "1");
+    // Asynchronous, so the bridge call already under way keeps going meanwhile.
+    const input = (...args) => execFileAsync(testInput, args, { timeout: 30_000 });
+    // Opens a dialog through the bridge, acts on it with real key presses, and yields the answer.
+    const withDialog = async (args, act) => {
+      const answer = session.invoke("dialog_open", args).catch((error) => `failed: ${error}`);
+      await input("wait", args.title, "20");
+      await act();
+      return Promise.race([answer, new Promise((r) => setTimeout(() => r("no answer"), 10_000))]);
+    };
+    // The first "/" opens the dialog's location entry; keys typed while it appears are lost.
+    const typePath = async (path) => {
+      await input("type", "/");
+      await new Promise((r) => setTimeout(r, 600));
+      await input("type", path.slice(1));
+    };
+    const folderArgs = { title: "Select project folder", directory: true, multiple: false };
+    assert.deepEqual(await withDialog(folderArgs, () => input("key", "Escape")), { ok: true, value: null });
+    assert.deepEqual(
+      await withDialog(folderArgs, async () => {
+        await typePath(folder);
+        await input("key", "Return");
+      }),
+      { ok: true, value: folder },
+    );
+    const filesArgs = {
+      title: "Select characterization data files",
+      directory: false,
+      multiple: true,
+      filters: [{ name: "Data Files", extensions: ["csv"] }, { name: "All Files", extensions: ["*"] }],
+    };
+    assert.deepEqual(
+      await withDialog(filesArgs, async () => {
+        await typePath(join(folder, "run1.csv"));
+        await input("key", "Return");
+      }),
+      { ok: true, value: [join(folder, "run1.csv")] },
+    );
   });
 
   await test("the window opens at 1200 × 800 and stops at 900 × 600", async () => {
