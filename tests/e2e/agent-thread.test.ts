@@ -194,6 +194,28 @@ describe("agent runs in the editor", () => {
     expect(await page.locator(".qa-stop").textContent()).toContain("fresh 30-step budget");
   });
 
+  it("shows the session memory, edits it and saves it to the service", async () => {
+    const session = await registerUser(suite.service);
+    const paperId = await newPaper(session, "Memory");
+    const memoryUrl = `${suite.service.apiBase}/papers/${paperId}/session-memory`;
+    const auth = { Authorization: `Bearer ${session.token}`, "Content-Type": "application/json" };
+    await fetch(memoryUrl, { method: "PUT", headers: auth, body: JSON.stringify({ content: "Use British spelling." }) });
+    const page = await openEditor(session, paperId);
+    const chip = page.locator(".qa-chip", { hasText: "Session" });
+    await expect.poll(() => chip.textContent()).toBe("Session 21B");
+    await chip.click();
+    await expect.poll(() => page.locator(".qa-session-text").textContent()).toBe("Use British spelling.");
+    await page.getByRole("button", { name: "edit" }).click();
+    const area = page.locator(".qa-session-box textarea");
+    await area.press("End");
+    await area.pressSequentially(" Cite with numbers.");
+    await area.press("Control+Enter");
+    await page.locator(".qa-session-text").waitFor();
+    expect(await page.locator(".qa-session-text").textContent()).toBe("Use British spelling. Cite with numbers.");
+    const stored = (await (await fetch(memoryUrl, { headers: auth })).json()) as { content: string };
+    expect(stored.content).toBe("Use British spelling. Cite with numbers.");
+  });
+
   it("a start answered 409 turns into observing the active run", async () => {
     const session = await registerUser(suite.service);
     const paperId = await newPaper(session, "Busy");
