@@ -44,6 +44,9 @@ declare global {
 
 type SortKey = "Name" | "Size" | "Type";
 
+/** Window width from which the files panel, the thread panel and a page of about 420 px fit side by side. */
+const roomyWidth = 1100;
+
 /** Optional pieces placed into the editor's layout by the agent work. */
 export interface EditorSlots {
   threadPanel?: ComponentChildren;
@@ -66,7 +69,8 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   const [activeIndex, setActiveIndex] = useState(-1);
   const selection = useSelectionTracking();
 
-  const [leftOpen, setLeftOpen] = useState(true);
+  // A window too narrow for both side panels and a readable page starts with the files panel tucked away.
+  const [leftOpen, setLeftOpen] = useState(() => window.innerWidth >= roomyWidth);
   const [leftWidth, setLeftWidth] = useState(280);
   const [rightWidth] = useState(380);
   const [focusMode, setFocusMode] = useState(false);
@@ -222,7 +226,8 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   const startLeftResize = usePanelResize(leftWidth, setLeftWidth, 200, 420);
   const showLeft = leftOpen && !narrow;
   const showRight = !!slots.threadPanel && !focusMode && !narrow;
-  const leftInset = showLeft ? leftWidth : 0;
+  // While the panel is tucked away its "Files" tab keeps a strip of the left edge.
+  const leftInset = showLeft ? leftWidth : narrow ? 0 : 36;
   const rightInset = showRight ? rightWidth : 0;
 
   return (
