@@ -21,6 +21,7 @@ const script = {
         { reasoning: "Plan: write the introduction first.", tool_calls: [{ name: "chunk_write", arguments: { title: "Introduction", content: INTRO } }] },
         {
           tool_calls: [
+            { name: "ui_focus_chunk", arguments: { id: "{{tool.0.id}}" } },
             {
               name: "ask_user",
               arguments: { question: "Which tone should the introduction take?", options: [{ id: "formal", label: "Formal" }, { id: "plain", label: "Plain" }] },
@@ -122,7 +123,12 @@ describe("agent runs in the editor", () => {
     await page.locator(".qa-confirm").waitFor({ timeout: 15000 });
     expect(await page.locator(".qa-confirm-head").textContent()).toContain("Choose one");
     expect(await page.locator(".qa-ticker-label").textContent()).toBe("Ask User");
-    expect(await page.locator(".qa-tools-count").textContent()).toBe("2 steps");
+    expect(await page.locator(".qa-tools-count").textContent()).toBe("3 steps");
+    // The agent looked at the new section: the ring surrounds it 4 px outside its box.
+    const ring = page.locator("[data-testid=focus-ring]");
+    await ring.waitFor();
+    const [ringBox, sectionBox] = [await ring.boundingBox(), await section.boundingBox()];
+    expect(Math.round(ringBox!.width - sectionBox!.width)).toBe(8);
 
     await page.getByRole("button", { name: "Formal" }).click();
     await expect.poll(() => status(page), { timeout: 20000 }).toBe("complete");
@@ -130,6 +136,7 @@ describe("agent runs in the editor", () => {
     expect(await reply.locator("strong").textContent()).toBe("Introduction drafted.");
     expect(await reply.locator("td").first().textContent()).toBe("Intro");
     expect(await page.locator(".ed-text", { hasText: INTRO }).count()).toBe(1);
+    expect(await ring.count()).toBe(0);
     expect(await page.locator(".qa-meter").getAttribute("aria-label")).toMatch(/^Context \d+% used$/);
 
     // The trace of the run opens from the reply and lists its model calls.
@@ -182,6 +189,16 @@ describe("agent runs in the editor", () => {
     expect(await page.locator(".qa-user-turn").count()).toBe(1);
     expect(await page.locator(".qa-stop").count()).toBe(0);
     expect(await page.locator(".qa-assistant-turn").last().textContent()).toContain("Resumed and finished.");
+  });
+
+  it("Escape stops a running run", async () => {
+    const session = await registerUser(suite.service);
+    const page = await openEditor(session, await newPaper(session, "Escaping"));
+    await send(page, "Think for a long time, then escape");
+    await expect.poll(() => status(page)).toBe("thinking…");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => status(page)).toBe("cancelled");
+    expect(await page.locator(".qa-stop-label").textContent()).toContain("Stopped by you");
   });
 
   it("a run that reaches the step limit offers Continue", async () => {
