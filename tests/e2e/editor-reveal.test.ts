@@ -77,8 +77,15 @@ describe("reveals driven by the document change handlers", () => {
       bridge.setRun({ status: "running", observing: false, source: "web" });
     });
     await page.waitForSelector("#section-s39");
-    await page.waitForTimeout(300);
-    const before = await page.evaluate(() => window.scrollY);
+    // The smooth scroll to the first added section has to settle before the wheel is tried.
+    let before = -1;
+    await expect
+      .poll(async () => {
+        const [a, b] = [await page.evaluate(() => window.scrollY), (await page.waitForTimeout(250), await page.evaluate(() => window.scrollY))];
+        before = b;
+        return a === b;
+      })
+      .toBe(true);
     await page.mouse.move(700, 400);
     await page.mouse.wheel(0, 600);
     await page.waitForTimeout(300);
