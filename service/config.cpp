@@ -36,7 +36,8 @@ const char* kUsage =
     "  --orcid-url URL         (QUORIX_ORCID_URL)\n"
     "  --openalex-url URL      (QUORIX_OPENALEX_URL)\n"
     "  --upload-limit BYTES    (QUORIX_UPLOAD_LIMIT)  default 104857600\n"
-    "  --threads N             (QUORIX_THREADS)       default 2\n";
+    "  --threads N             (QUORIX_THREADS)       default 2\n"
+    "  --cli-code-ttl SECONDS  (QUORIX_CLI_CODE_TTL)  default 600\n";
 
 }  // namespace
 
@@ -49,6 +50,7 @@ std::optional<Config> parse_config(int argc, char** argv, const char* const* env
       {"--llm-model", "QUORIX_LLM_MODEL"},     {"--crossref-url", "QUORIX_CROSSREF_URL"},
       {"--orcid-url", "QUORIX_ORCID_URL"},     {"--openalex-url", "QUORIX_OPENALEX_URL"},
       {"--upload-limit", "QUORIX_UPLOAD_LIMIT"}, {"--threads", "QUORIX_THREADS"},
+      {"--cli-code-ttl", "QUORIX_CLI_CODE_TTL"},
   };
   std::map<std::string, std::string> values;  // keyed by variable name
   for (auto e = envp; e && *e; ++e) {
@@ -142,6 +144,14 @@ std::optional<Config> parse_config(int argc, char** argv, const char* const* env
       return std::nullopt;
     }
     c.threads = static_cast<unsigned>(n);
+  }
+  if (auto v = get("QUORIX_CLI_CODE_TTL")) {
+    int n = std::atoi(v->c_str());
+    if (n < 1) {
+      error = "bad --cli-code-ttl";
+      return std::nullopt;
+    }
+    c.cli_code_ttl = n;
   }
   for (auto* url : {&c.crossref_url, &c.orcid_url, &c.openalex_url, &c.llm_base_url})
     while (!url->empty() && url->back() == '/') url->pop_back();

@@ -21,7 +21,8 @@ struct Config {
   std::string orcid_url = "https://pub.orcid.org";
   std::string openalex_url = "https://api.openalex.org";
   std::uint64_t upload_limit = 100ull * 1024 * 1024;
-  unsigned threads = 2;  // network threads; handlers run on a separate pool of the same size
+  unsigned threads = 2;
+  int cli_code_ttl = 600;  // seconds a command-line sign-in code stays valid  // network threads; handlers run on a separate pool of the same size
 };
 
 /// Reads flags and variables; nullopt with `error` set on a bad value, or when help was asked.

@@ -4,7 +4,7 @@
 //   POST /auth/cli/start    -> { code, pollSecret, expiresIn, approveUrl }
 //   POST /auth/cli/approve  { code }              (signed-in user)  -> { ok }
 //   POST /auth/cli/poll     { code, pollSecret }  -> { status: "pending" } | { status: "approved", token, user }
-// Codes live ten minutes and grant exactly one token.
+// Codes live ten minutes (--cli-code-ttl) and grant exactly one token.
 
 #include <algorithm>
 
@@ -17,7 +17,6 @@ namespace quorix::api {
 
 namespace {
 
-constexpr int kCliCodeSeconds = 600;
 // No 0/O, 1/I/L: the code is read off a terminal and typed or compared by eye.
 constexpr const char* kCodeAlphabet = "ABCDEFGHJKMNPQRSTUVWXYZ23456789";
 
@@ -142,11 +141,11 @@ void register_auth_routes(http::Router& router, Context& ctx) {
     code.code = new_cli_code();
     std::string secret = util::random_hex(24);
     code.poll_hash = util::sha256_hex(secret);
-    code.expires_at = util::utc_now(kCliCodeSeconds);
+    code.expires_at = util::utc_now(ctx.config.cli_code_ttl);
     ctx.store.create_cli_code(code);
     return http::json({{"code", code.code},
                        {"pollSecret", secret},
-                       {"expiresIn", kCliCodeSeconds},
+                       {"expiresIn", ctx.config.cli_code_ttl},
                        {"expiresAt", code.expires_at},
                        {"approvePath", "/cli-auth?code=" + code.code}});
   });

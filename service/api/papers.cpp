@@ -16,7 +16,8 @@ const std::set<std::string> kStatuses = {"draft", "complete", "review"};
 const std::set<std::string> kBlockTypes = {"figure", "table", "equation"};
 
 json default_block_data(const std::string& type) {
-  if (type == "table") return {{"headers", {"Column 1", "Column 2"}}, {"rows", {{"", ""}}}};
+  if (type == "table")
+    return {{"headers", json::array({"Column 1", "Column 2"})}, {"rows", json::array({json::array({"", ""})})}};
   if (type == "equation") return {{"latex", ""}};
   return json::object();
 }

@@ -1,7 +1,6 @@
 #include "http/multipart.h"
 
 #include "http/router.h"
-#include "util/util.h"
 
 namespace quorix::http {
 
@@ -157,11 +156,13 @@ MultipartParser::Status MultipartParser::run() {
   for (;;) {
     switch (m_state) {
       case State::preamble: {
+        // Limits are checked so that the outcome never depends on how the body was chunked.
         auto pos = m_buf.find(m_delimiter);
         if (pos == std::string::npos) {
-          if (m_buf.size() > kMaxPreamble) return Status::malformed;
+          if (m_buf.size() > kMaxPreamble + m_delimiter.size()) return Status::malformed;
           return Status::ok;
         }
+        if (pos > kMaxPreamble) return Status::malformed;
         m_buf.erase(0, pos + m_delimiter.size());
         m_state = State::after_delimiter;
         break;
@@ -176,10 +177,8 @@ MultipartParser::Status MultipartParser::run() {
         // Transport padding (blanks) may follow a delimiter before its line break.
         std::size_t i = 0;
         while (i < m_buf.size() && (m_buf[i] == ' ' || m_buf[i] == '\t')) ++i;
-        if (i + 2 > m_buf.size()) {
-          if (i > 256) return Status::malformed;
-          return Status::ok;
-        }
+        if (i > 256) return Status::malformed;
+        if (i + 2 > m_buf.size()) return Status::ok;
         if (m_buf.compare(i, 2, "\r\n") != 0) return Status::malformed;
         m_buf.erase(0, i + 2);
         m_state = State::headers;
@@ -196,7 +195,7 @@ MultipartParser::Status MultipartParser::run() {
           end = m_buf.find("\r\n\r\n");
           skip = 4;
           if (end == std::string::npos) {
-            if (m_buf.size() > kMaxHeaderBlock) return Status::malformed;
+            if (m_buf.size() > kMaxHeaderBlock + 3) return Status::malformed;
             return Status::ok;
           }
         }
