@@ -5,6 +5,9 @@
  *   - right panel slot (`threadPanel`): the agent thread panel; when present it takes `rightWidth`
  *     px on the right unless focus mode hides it;
  *   - bottom slot (`voiceBar`): the voice bar, fixed at the bottom in the 220 px the page keeps free.
+ * Places for later parts: the health meter and the Export button go in EditorHeader before the
+ * focus toggle; the bibliography is PaperCard's `bibliography`; the project-folder section, the
+ * bulk-selection bar and the storage meter go in SidePanel around its outline groups.
  * The run controller reaches the document through `EditorBridge` (window.__QUORIX_EDITOR__ too,
  * for automation): its `handlers` are the document change handlers, `setRun` reports the run.
  */
@@ -72,7 +75,7 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   // A window too narrow for both side panels and a readable page starts with the files panel tucked away.
   const [leftOpen, setLeftOpen] = useState(() => window.innerWidth >= roomyWidth);
   const [leftWidth, setLeftWidth] = useState(280);
-  const [rightWidth] = useState(380);
+  const [rightWidth, setRightWidth] = useState(380);
   const [focusMode, setFocusMode] = useState(false);
   const [panelView, setPanelView] = useState<"sidebar" | "grid">("sidebar");
   const [gridTab, setGridTab] = useState<"files" | "references">("files");
@@ -132,6 +135,7 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
       setRun,
       setFollowMode,
       setWorkingChunks: setWorking,
+      setThreadWidth: setRightWidth,
       selection: () => live.current.selection,
     }),
     [services],
