@@ -211,6 +211,28 @@ describe("agent runs in the editor", () => {
     expect(await page.locator(".qa-stop").textContent()).toContain("fresh 30-step budget");
   });
 
+  it("resizes the thread panel by its left edge between 300 and 560 px", async () => {
+    const session = await registerUser(suite.service);
+    const page = await openEditor(session, await newPaper(session, "Wide"));
+    const panel = page.locator("[data-testid=thread-panel]");
+    const edge = (await page.locator(".qa-resize").boundingBox())!;
+    const drag = async (dx: number) => {
+      const from = (await page.locator(".qa-resize").boundingBox())!;
+      await page.mouse.move(from.x + 3, from.y + 200);
+      await page.mouse.down();
+      await page.mouse.move(from.x + 3 + dx, from.y + 200, { steps: 4 });
+      await page.mouse.up();
+    };
+    expect(edge).not.toBeNull();
+    await drag(-100);
+    expect((await panel.boundingBox())!.width).toBe(480);
+    expect((await page.locator(".ed-agent-panel").boundingBox())!.width).toBe(480);
+    await drag(-400);
+    expect((await panel.boundingBox())!.width).toBe(560);
+    await drag(600);
+    expect((await panel.boundingBox())!.width).toBe(300);
+  });
+
   it("shows the session memory, edits it and saves it to the service", async () => {
     const session = await registerUser(suite.service);
     const paperId = await newPaper(session, "Memory");

@@ -17,6 +17,8 @@ export interface EditorBridge {
   setFollowMode: (on: boolean) => void;
   /** The chunks the agent's running tools work on. */
   setWorkingChunks: (ids: ReadonlySet<string>) => void;
+  /** Sets the width the thread panel takes on the right, in px. */
+  setThreadWidth: (width: number) => void;
   /** Current text selection inside one chunk, if any. */
   selection: () => ChunkSelection | null;
 }

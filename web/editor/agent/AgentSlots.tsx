@@ -8,7 +8,7 @@ import { DevPanel } from "./DevPanel";
 import { FocusRing, useFocusScroll } from "./FocusRing";
 import { RunButtons, SendProgressBar } from "./RunControls";
 import { RunTraceViewer } from "./RunTraceViewer";
-import { PANEL_DEFAULT_WIDTH, ThreadPanel } from "./ThreadPanel";
+import { ThreadPanel } from "./ThreadPanel";
 import "./agent.css";
 
 /** Finds the editor's bridge, which the screen publishes once it has mounted. */
@@ -125,7 +125,8 @@ export function AgentThreadSlot() {
       refFetchEvents={doc?.refFetchEvents ?? []}
       yoloMode={session.yolo || (state.observing && state.source === "cli")}
       labelCtx={bridge ? { chunksById: bridge.chunksById() } : undefined}
-      width={PANEL_DEFAULT_WIDTH}
+      width={runtime.threadWidth}
+      onWidthChange={(w) => runtime.setThreadWidth(w)}
       focusHidden={false}
       onCancel={() => paperId && void controller.cancel(paperId)}
       onConfirm={(id) => void controller.confirm(id)}

@@ -17,6 +17,7 @@ export class AgentRuntime {
   private lastRun = "";
   private lastWorking = "";
   inspectRunId: string | null = null;
+  threadWidth = 380;
   composerText = "";
 
   constructor(session = new AgentSession()) {
@@ -78,6 +79,13 @@ export class AgentRuntime {
 
   setComposerText(text: string): void {
     this.composerText = text;
+    this.notify();
+  }
+
+  /** Resizes the thread panel; the editor keeps its column as wide. */
+  setThreadWidth(width: number): void {
+    this.threadWidth = width;
+    this.bridgeRef?.setThreadWidth(width);
     this.notify();
   }
 
