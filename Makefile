@@ -23,6 +23,10 @@ build: native
 run: build
 	@scripts/run
 
+# The app against a scripted model that drafts a short paper (no model account needed).
+demo: build
+	@scripts/demo
+
 # Test build: AddressSanitizer and UBSan; every suite runs against these binaries.
 build-test/build.ninja: CMakeLists.txt
 	@cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUORIX_SANITIZE=ON >/dev/null

@@ -22,6 +22,9 @@
 //   status      answer this HTTP status with { "error": { "message": error } } instead
 //   hang        never answer (until the client goes away)
 //   stamp       when true, each content piece is "<epoch microseconds>;" (latency benchmarks)
+// A run whose match is "*" takes any user message. The script's optional "works" map (DOI ->
+// CrossRef work record) is served at GET /works/{doi} in CrossRef's format, so a demo can verify
+// references without a network.
 // Strings inside "arguments" may hold {{tool.N.path}} or {{last.path}}: the JSON of the N-th
 // tool result of this run (or the latest one), followed along a dotted path whose parts are keys,
 // indexes, or [key=value] selectors of an array item, e.g. {{tool.0.sections[title=Methods].id}}.
@@ -33,8 +36,8 @@ import { performance } from "node:perf_hooks";
 const args = Object.fromEntries(
   process.argv.slice(2).reduce((pairs, a, i, all) => (a.startsWith("--") ? [...pairs, [a.slice(2), all[i + 1]]] : pairs), []),
 );
-const script = args.script ? JSON.parse(readFileSync(args.script, "utf8")) : { runs: [] };
-const runs = script.runs ?? [];
+// The script is read again for every request, so a test may rewrite it between runs.
+const loadScript = () => (args.script ? JSON.parse(readFileSync(args.script, "utf8")) : { runs: [] });
 const received = [];
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -48,10 +51,12 @@ function textOf(message) {
 
 /** Picks the script run and the turn for a request's messages. */
 export function pickTurn(messages) {
+  const script = loadScript();
+  const runs = script.runs ?? [];
   for (let i = messages.length - 1; i >= 0; i--) {
     if (messages[i]?.role !== "user") continue;
     const text = textOf(messages[i]);
-    const run = runs.find((r) => r.match && text.includes(r.match));
+    const run = runs.find((r) => r.match && text.includes(r.match)) ?? runs.find((r) => r.match === "*");
     if (!run) continue;
     const after = messages.slice(i + 1);
     const index = after.filter((m) => m.role === "assistant").length;
@@ -181,6 +186,13 @@ async function answer(req, res, body) {
 
 const server = createServer((req, res) => {
   const path = new URL(req.url, "http://x").pathname;
+  if (req.method === "GET" && path.startsWith("/works/")) {
+    const doi = decodeURIComponent(path.slice("/works/".length)).toLowerCase();
+    const work = (loadScript().works ?? {})[doi];
+    res.writeHead(work ? 200 : 404, { "content-type": "application/json" });
+    res.end(JSON.stringify(work ? { status: "ok", "message-type": "work", message: { DOI: doi, ...work } } : { status: "error", message: "Resource not found." }));
+    return;
+  }
   if (path === "/requests") {
     if (req.method === "DELETE") received.length = 0;
     res.writeHead(200, { "content-type": "application/json" });
