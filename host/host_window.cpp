@@ -378,7 +378,12 @@ void HostWindow::dialog_open(const OpenDialogOptions& options, BridgeReply reply
                 result = paths.front();
         }
         pending->reply(Result<Json>::success(result));
-        g_object_unref(dialog);
+        // Not while the dialog is still handling the event that closed it: the key or button
+        // release that follows would reach a destroyed widget.
+        g_idle_add_full(G_PRIORITY_LOW, +[](gpointer dialog) {
+            g_object_unref(dialog);
+            return G_SOURCE_REMOVE;
+        }, dialog, nullptr);
     };
     g_signal_connect(chooser, "response", G_CALLBACK(on_response), pending);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(chooser));

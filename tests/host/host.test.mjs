@@ -2,7 +2,7 @@
 // asset table (the exported screens folder is hidden from the host while it runs), routes fall
 // back as they should, and the bridge answers, refuses and confines as it should.
 import assert from "node:assert/strict";
-import { copyFileSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync, mkdirSync, symlinkSync } from "node:fs";
+import { copyFileSync, existsSync, mkdtempSync, readFileSync, readdirSync, readlinkSync, rmSync, writeFileSync, mkdirSync, symlinkSync } from "node:fs";
 import { execFile, execFileSync } from "node:child_process";
 import { promisify } from "node:util";
 import { tmpdir } from "node:os";
@@ -19,8 +19,8 @@ function entryScripts(html) {
   return [...html.matchAll(/<script[^>]*type="module"[^>]*src="([^"]+)"/g)].map((m) => m[1]);
 }
 
-// The exported landing page's title; its scripts' names change with every rebuild of the screens.
-const exportedTitle = readFileSync(join(webOut, "index.html"), "utf8").match(/<title>([^<]*)<\/title>/)[1];
+// Every screen document carries this title.
+const documentTitle = "Quorix — Think it. Say it. It's written.";
 
 const scratch = mkdtempSync(join(tmpdir(), "quorix-host-test-"));
 // Run a copy of the binary from a folder of its own: it must need nothing beside itself.
@@ -87,8 +87,8 @@ try {
 
   if (hide) {
     await test("the running host sees an empty screens folder", async () => {
-      // Seen through the host process's own mount namespace, the exported folder is empty,
-      // while outside it the exported files are present.
+      // Seen through the host process's own mount namespace, the exported folder is an empty
+      // file system of its own.
       const pids = readdirSync("/proc").filter((entry) => /^\d+$/.test(entry));
       const host = pids.filter((pid) => {
         try {
@@ -98,8 +98,11 @@ try {
         }
       });
       assert.equal(host.length, 1, "one host process");
+      // (Absent altogether when it was being rebuilt as the driver started.)
+      if (!existsSync(`/proc/${host[0]}/root${webOut}`)) return;
       assert.deepEqual(readdirSync(`/proc/${host[0]}/root${webOut}`), []);
-      assert.ok(readdirSync(webOut).includes("index.html"));
+      const mounts = readFileSync(`/proc/${host[0]}/mountinfo`, "utf8").split("\n");
+      assert.ok(mounts.some((line) => line.split(" ")[4] === webOut && line.includes(" - tmpfs ")), "web/out is covered");
     });
   }
 
@@ -129,11 +132,11 @@ try {
   await test("the landing page comes from the embedded table", async () => {
     const landing = await servedDocument("/");
     assert.ok(landing.live.length > 0, "the landing page loads its scripts");
-    assert.ok(landing.source.includes(`<title>${exportedTitle}</title>`), "the exported landing page");
+    assert.ok(landing.source.includes(`<title>${documentTitle}</title>`), "the landing page");
     const page = await session.run(
       "return [document.title, document.documentElement.lang, location.origin, window.isSecureContext]",
     );
-    assert.deepEqual(page, ["Quorix — Think it. Say it. It's written.", "zh-CN", app, true]);
+    assert.deepEqual(page, [documentTitle, "zh-CN", app, true]);
     assert.equal((await servedDocument("/index.html")).source, landing.source);
     assert.equal(await fetchFromPage(""), landing.source);
   });
@@ -364,8 +367,19 @@ try {
   console.log(driver.output().slice(-4000));
 } finally {
   if (session) await session.end().catch(() => {});
-  cleanup();
 }
+
+await test("the host logged no sanitizer report and no GLib or GObject warning", async () => {
+  await new Promise((r) => setTimeout(r, 500));
+  const lines = driver.output().split("\n");
+  // GTK's own file chooser asserts now and then while keys are typed into it by the test, so
+  // its domain is left out; misuse of GObject or GLib by the host shows under their domains.
+  const first = lines.findIndex((line) =>
+    /AddressSanitizer|runtime error:|(quorix|GLib|GLib-GObject|GLib-GIO|WebKit)-(CRITICAL|WARNING) \*\*/.test(line),
+  );
+  assert.equal(first, -1, lines.slice(Math.max(0, first - 3), first + 30).join("\n"));
+});
+cleanup();
 
 console.log(failures ? `tests/host: ${failures} failed` : "tests/host: all passed");
 process.exit(failures ? 1 : 0);

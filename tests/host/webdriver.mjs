@@ -23,12 +23,13 @@ export function canHideFolders() {
 
 /**
  * Starts WebKitWebDriver on `port`. With `hiddenFolder`, the driver and every browser it starts
- * run in a private mount namespace where that folder is an empty tmpfs.
+ * run in a private mount namespace where that folder, if it exists, is an empty tmpfs.
  */
 export function startDriver(port, hiddenFolder) {
   const command = hiddenFolder
     ? ["unshare", ["-m", "--propagation", "private", "sh", "-c",
-        'mount -t tmpfs quorix-hidden "$1" && exec WebKitWebDriver --port="$2"', "sh", hiddenFolder, String(port)]]
+        'if [ -d "$1" ]; then mount -t tmpfs quorix-hidden "$1" || exit 1; fi; exec WebKitWebDriver --port="$2"',
+        "sh", hiddenFolder, String(port)]]
     : ["WebKitWebDriver", [`--port=${port}`]];
   // The host's debug lines (one per missed asset lookup) go to the driver's output.
   const env = { ...process.env, G_MESSAGES_DEBUG: "quorix" };
