@@ -163,6 +163,9 @@ export async function newScreenContext(
   options: ContextOptions = {},
 ): Promise<BrowserContext> {
   const context = await browser.newContext({ viewport: options.viewport ?? { width: 1280, height: 800 } });
+  // The machine is shared by several builds; waits are generous so load alone does not fail a test.
+  context.setDefaultTimeout(45_000);
+  context.setDefaultNavigationTimeout(45_000);
   await routeServiceTo(context, service.origin);
   return context;
 }

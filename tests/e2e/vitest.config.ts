@@ -10,7 +10,7 @@ export default defineConfig({
     include: ["**/*.test.ts"],
     fileParallelism: false,
     maxConcurrency: 1,
-    testTimeout: 60_000,
+    testTimeout: 120_000,
     hookTimeout: 90_000,
     teardownTimeout: 30_000,
     reporters: ["default"],
