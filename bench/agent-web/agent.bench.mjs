@@ -202,6 +202,8 @@ console.log("bench/agent-web: 100-section paper, recorded-shape run of 5,000 eve
   const heap = async () => {
     // Let the editor's transient marks (1.3 s after a rewrite) lapse first.
     await page.waitForTimeout(1500);
+    // Twice: the first pass can leave objects that only a second one frees.
+    await cdp.send("HeapProfiler.collectGarbage");
     await cdp.send("HeapProfiler.collectGarbage");
     const { usedSize } = await cdp.send("Runtime.getHeapUsage");
     return usedSize / (1024 * 1024);
