@@ -102,6 +102,7 @@ ToolOutcome add_ref(ToolContext& ctx, const json& input) {
         if (answer.status == 200 && body.is_object() && body.contains("message") && body["message"].is_object()) {
             auto work = work_from(body["message"]);
             ref.verified = true;
+            if (!work.doi.empty()) ref.doi = work.doi;  // CrossRef's own spelling of the DOI
             if (!work.title.empty()) ref.title = work.title;
             if (!work.authors.empty()) ref.authors = work.authors;
             if (!work.journal.empty()) ref.journal = work.journal;

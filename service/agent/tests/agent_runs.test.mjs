@@ -2,7 +2,7 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { startService, startModel, startCrossref, signUp, mainTypes } from "./harness.mjs";
+import { startService, startModel, startCrossref, signUp, mainTypes, send } from "./harness.mjs";
 
 const works = {
   "10.1000/cat.2020": {
@@ -280,14 +280,14 @@ test("the step limit ends a run with its error and a stop notice", async () => {
 });
 
 test("speech answers a WAV clip and refuses empty or huge text", async () => {
-  const ok = await fetch(`${service.base}/ai/speak/stream`, {
+  const ok = await send(`${service.base}/ai/speak/stream`, {
     method: "POST",
     headers: { authorization: `Bearer ${alice.token}`, "content-type": "application/json" },
     body: JSON.stringify({ text: "The yield rose by four percent after annealing." }),
   });
   assert.equal(ok.status, 200);
-  assert.equal(ok.headers.get("content-type"), "audio/wav");
-  const bytes = Buffer.from(await ok.arrayBuffer());
+  assert.equal(ok.headers["content-type"], "audio/wav");
+  const bytes = ok.body;
   assert.equal(bytes.subarray(0, 4).toString(), "RIFF");
   assert.equal(bytes.subarray(8, 12).toString(), "WAVE");
   assert.equal(bytes.readUInt32LE(40), bytes.length - 44, "data size matches the clip");
@@ -295,6 +295,6 @@ test("speech answers a WAV clip and refuses empty or huge text", async () => {
   for (const [text, status] of [["", 400], ["   ", 400], ["word ".repeat(1000), 400]]) {
     assert.equal((await alice.api("POST", "/ai/speak/stream", { text })).status, status, JSON.stringify(text.slice(0, 10)));
   }
-  const anonymous = await fetch(`${service.base}/ai/speak/stream`, { method: "POST", body: JSON.stringify({ text: "hi" }) });
+  const anonymous = await send(`${service.base}/ai/speak/stream`, { method: "POST", body: JSON.stringify({ text: "hi" }) });
   assert.equal(anonymous.status, 401);
 });

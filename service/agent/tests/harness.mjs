@@ -2,7 +2,7 @@
 // with the scripted model server and a CrossRef-protocol double, and speaks HTTP to it.
 
 import { spawn } from "node:child_process";
-import { createServer } from "node:http";
+import { createServer, request as httpRequest } from "node:http";
 import { mkdtempSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
@@ -111,12 +111,38 @@ export async function startService({ model, crossref, env = {} } = {}) {
     base,
     log,
     dataDir,
+    exited: () => child.exitCode !== null || child.signalCode !== null,
     close: async () => {
-      child.kill("SIGTERM");
-      await once(child, "exit");
+      if (child.exitCode === null && child.signalCode === null) {
+        const exit = once(child, "exit");
+        child.kill("SIGTERM");
+        await exit;
+      }
       rmSync(dataDir, { recursive: true, force: true });
     },
   };
+}
+
+/**
+ * One HTTP request on a fresh connection (no keep-alive pool, so each test's requests stand on
+ * their own). `onData` receives the body as it streams; resolves at its end with status,
+ * headers and the whole body.
+ */
+export function send(url, { method = "GET", headers = {}, body, onData, signal } = {}) {
+  return new Promise((resolve, reject) => {
+    const req = httpRequest(url, { method, headers, agent: false, signal }, (res) => {
+      const chunks = [];
+      res.on("data", (chunk) => {
+        chunks.push(chunk);
+        onData?.(chunk, res.statusCode);
+      });
+      res.on("end", () => resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }));
+      res.on("error", (e) => (e.name === "AbortError" ? resolve({ status: res.statusCode, headers: res.headers, body: Buffer.concat(chunks) }) : reject(e)));
+    });
+    req.on("error", (e) => (e.name === "AbortError" ? resolve({ status: 0, headers: {}, body: Buffer.alloc(0) }) : reject(e)));
+    if (body !== undefined) req.write(body);
+    req.end();
+  });
 }
 
 let userCounter = 0;
@@ -124,25 +150,25 @@ let userCounter = 0;
 /** A signed-in client of the service. */
 export async function signUp(service) {
   const email = `agent-${process.pid}-${++userCounter}-${Date.now()}@example.org`;
-  const res = await fetch(`${service.base}/auth/register`, {
+  const res = await send(`${service.base}/auth/register`, {
     method: "POST",
     headers: { "content-type": "application/json" },
     body: JSON.stringify({ email, password: "correct horse", name: "Ada Researcher", institution: "Test Lab" }),
   });
-  if (!res.ok) throw new Error(`register failed: ${res.status} ${await res.text()}`);
-  const { token } = await res.json();
+  if (res.status !== 200) throw new Error(`register failed: ${res.status} ${res.body}`);
+  const { token } = JSON.parse(res.body);
   return client(service, token);
 }
 
 function client(service, token) {
   const headers = (extra = {}) => ({ authorization: `Bearer ${token}`, ...extra });
   const api = async (method, path, body) => {
-    const res = await fetch(`${service.base}${path}`, {
+    const res = await send(`${service.base}${path}`, {
       method,
       headers: headers(body === undefined ? {} : { "content-type": "application/json" }),
       body: body === undefined ? undefined : JSON.stringify(body),
     });
-    const text = await res.text();
+    const text = res.body.toString();
     let json = null;
     try { json = JSON.parse(text); } catch { /* not JSON */ }
     return { status: res.status, json, text, headers: res.headers };
@@ -164,10 +190,18 @@ function client(service, token) {
       return r.json.id;
     },
     async upload(paperId, name, text) {
-      const form = new FormData();
-      form.append("file", new Blob([text], { type: "text/plain" }), name);
-      const res = await fetch(`${service.base}/papers/${paperId}/files/upload`, { method: "POST", headers: headers(), body: form });
-      if (!res.ok) throw new Error(`upload: ${res.status} ${await res.text()}`);
+      const boundary = `----quorix${Date.now()}`;
+      const body = Buffer.concat([
+        Buffer.from(`--${boundary}\r\nContent-Disposition: form-data; name="file"; filename="${name}"\r\nContent-Type: text/plain\r\n\r\n`),
+        Buffer.from(text),
+        Buffer.from(`\r\n--${boundary}--\r\n`),
+      ]);
+      const res = await send(`${service.base}/papers/${paperId}/files/upload`, {
+        method: "POST",
+        headers: headers({ "content-type": `multipart/form-data; boundary=${boundary}`, "content-length": body.length }),
+        body,
+      });
+      if (res.status >= 300) throw new Error(`upload: ${res.status} ${res.body}`);
     },
     /** Opens an event stream; `events` fills as lines arrive; `done` resolves at its end. */
     openStream(method, path, body) {
@@ -175,35 +209,31 @@ function client(service, token) {
       const events = [];
       const waiters = [];
       let status = 0;
-      const done = (async () => {
-        const res = await fetch(`${service.base}${path}`, {
-          method,
-          headers: headers(body === undefined ? {} : { "content-type": "application/json" }),
-          body: body === undefined ? undefined : JSON.stringify(body),
-          signal: controller.signal,
-        });
-        status = res.status;
-        if (!res.ok) return { status, body: await res.text() };
-        const decoder = new TextDecoder();
-        let buffer = "";
-        try {
-          for await (const chunk of res.body) {
-            buffer += decoder.decode(chunk, { stream: true });
-            let nl;
-            while ((nl = buffer.indexOf("\n")) >= 0) {
-              const line = buffer.slice(0, nl).trim();
-              buffer = buffer.slice(nl + 1);
-              if (!line.startsWith("data: ")) continue;
-              events.push(JSON.parse(line.slice(6)));
-              for (const w of [...waiters]) w();
-            }
+      let buffer = "";
+      const decoder = new TextDecoder();
+      const done = send(`${service.base}${path}`, {
+        method,
+        headers: headers(body === undefined ? {} : { "content-type": "application/json" }),
+        body: body === undefined ? undefined : JSON.stringify(body),
+        signal: controller.signal,
+        onData: (chunk, code) => {
+          status = code;
+          if (code !== 200) return;
+          buffer += decoder.decode(chunk, { stream: true });
+          let nl;
+          while ((nl = buffer.indexOf("\n")) >= 0) {
+            const line = buffer.slice(0, nl).trim();
+            buffer = buffer.slice(nl + 1);
+            if (!line.startsWith("data: ")) continue;
+            events.push(JSON.parse(line.slice(6)));
           }
-        } catch (e) {
-          if (e.name !== "AbortError") throw e;
-        }
+          for (const w of [...waiters]) w();
+        },
+      }).then((res) => {
+        status = res.status;
         for (const w of [...waiters]) w();
-        return { status };
-      })();
+        return { status: res.status, body: res.body.toString() };
+      });
       const stream = {
         events,
         done,
