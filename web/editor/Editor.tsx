@@ -30,6 +30,7 @@ import type { LoadedPaper } from "./model";
 import { PaperCard } from "./PaperCard";
 import { createEditorServices, idleRun, type RunView } from "./services";
 import { SidePanel } from "./SidePanel";
+import type { InsertKind } from "./slash";
 import { useDocument } from "./useDocument";
 import { useFollowGuards } from "./useFollowGuards";
 import { useNarrow } from "./useNarrow";
@@ -169,6 +170,8 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
     [services, store, reveals, ops],
   );
 
+  const onInsert = useCallback((position: number, kind: InsertKind) => void ops.insert(position, kind), [ops]);
+
   const outline = useMemo(
     () => ({
       chunks: draftChunkRows(doc.chunks, doc.blocks, search),
@@ -272,7 +275,7 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
             activeId={activeId}
             working={working}
             reveals={reveals}
-            onInsert={(position, kind) => void ops.insert(position, kind)}
+            onInsert={onInsert}
             onReorder={ops.reorder}
             onDelete={ops.deleteChunk}
             actions={chunkActions}

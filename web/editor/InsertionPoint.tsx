@@ -1,3 +1,4 @@
+import { memo } from "preact/compat";
 import { useEffect, useRef, useState } from "preact/hooks";
 import type { InsertKind } from "./slash";
 
@@ -12,7 +13,7 @@ const content: [InsertKind, string][] = [
 ];
 
 /** A thin line between groups whose "+" opens a menu of sections and blocks to insert there. */
-export function InsertionPoint({ position, onInsert, dropMark }: { position: number; onInsert: (position: number, kind: InsertKind) => void; dropMark?: boolean }) {
+export const InsertionPoint = memo(function InsertionPoint({ position, onInsert, dropMark }: { position: number; onInsert: (position: number, kind: InsertKind) => void; dropMark?: boolean }) {
   const [open, setOpen] = useState(false);
   const box = useRef<HTMLDivElement>(null);
   useEffect(() => {
@@ -52,4 +53,4 @@ export function InsertionPoint({ position, onInsert, dropMark }: { position: num
       ) : null}
     </div>
   );
-}
+});

@@ -1,7 +1,16 @@
+import { memo } from "preact/compat";
 import { rowIndent, type OutlineItem } from "./outline";
 
-/** One row of the outline, indented by level. */
-export function OutlineRow({ item, selected, onClick }: { item: OutlineItem; selected: boolean; onClick: (item: OutlineItem, shift: boolean) => void }) {
+type RowProps = { item: OutlineItem; selected: boolean; onClick: (item: OutlineItem, shift: boolean) => void };
+
+function sameItem(a: OutlineItem, b: OutlineItem): boolean {
+  if (a === b) return true;
+  const keys = Object.keys(a) as (keyof OutlineItem)[];
+  return keys.length === Object.keys(b).length && keys.every((k) => a[k] === b[k]);
+}
+
+/** One row of the outline, indented by level; rows whose item did not change are not drawn again. */
+export const OutlineRow = memo(function OutlineRow({ item, selected, onClick }: RowProps) {
   const indent = rowIndent(item.level);
   return (
     <button
@@ -18,4 +27,4 @@ export function OutlineRow({ item, selected, onClick }: { item: OutlineItem; sel
       {item.meta ? <span class="ed-row-meta">{item.meta}</span> : null}
     </button>
   );
-}
+}, (a: RowProps, b: RowProps) => a.selected === b.selected && a.onClick === b.onClick && sameItem(a.item, b.item));
