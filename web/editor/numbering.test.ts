@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 import { displayNumbers } from "./numbering";
 
-const chunks = (...spec: (number | string)[]) =>
-  spec.map((s) => (typeof s === "number" ? { heading: "H", level: s } : { heading: s, level: 1 }));
+const chunks = (...levels: (number | string)[]) =>
+  levels.map((s) => (typeof s === "number" ? { heading: "H", level: s } : { heading: s, level: 1 }));
 
 describe("displayNumbers", () => {
   it.each([
