@@ -5,6 +5,7 @@
 import { describe, expect, it } from "vitest";
 import type { Page } from "playwright-core";
 import { e2eSuite, openScreen, registerUser } from "./harness";
+import "./editor-page";
 
 const suite = e2eSuite();
 

@@ -4,6 +4,7 @@
  */
 import { describe, expect, it } from "vitest";
 import type { Page, Request } from "playwright-core";
+import "./editor-page";
 import { e2eSuite, openScreen, registerUser, type Session } from "./harness";
 
 const suite = e2eSuite();
