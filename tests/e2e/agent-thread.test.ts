@@ -201,6 +201,25 @@ describe("agent runs in the editor", () => {
     expect(await page.locator(".qa-stop-label").textContent()).toContain("Stopped by you");
   });
 
+  it("Escape in an open trace viewer closes it and leaves the running run alone", async () => {
+    const session = await registerUser(suite.service);
+    const page = await openEditor(session, await newPaper(session, "Overlay"));
+    await send(page, "Wait for my answer");
+    await page.getByRole("button", { name: "Go on" }).click();
+    await expect.poll(() => status(page), { timeout: 20000 }).toBe("complete");
+    await send(page, "Wait for my answer again");
+    await page.locator(".qa-confirm").waitFor({ timeout: 15000 });
+    await page.locator(".qa-assistant-turn").first().hover();
+    await page.getByRole("button", { name: "inspect ↗" }).click();
+    const trace = page.locator("[data-testid=trace-viewer]");
+    await trace.locator(".qa-trace-turn").first().waitFor();
+    await page.keyboard.press("Escape");
+    await trace.waitFor({ state: "detached" });
+    expect(await status(page)).toBe("thinking…");
+    await page.keyboard.press("Escape");
+    await expect.poll(() => status(page)).toBe("cancelled");
+  });
+
   it("a run that reaches the step limit offers Continue", async () => {
     const session = await registerUser(suite.service);
     const page = await openEditor(session, await newPaper(session, "Looping"));

@@ -40,7 +40,8 @@ export function AgentRunSlot() {
   useEffect(() => {
     if (!running) return;
     const onKey = (e: KeyboardEvent) => {
-      if (e.key !== "Escape") return;
+      // An open trace viewer takes Escape for itself: closing an overlay must not stop the run.
+      if (e.key !== "Escape" || runtime.inspectRunId !== null) return;
       runtime.session.escape();
       e.preventDefault();
       e.stopImmediatePropagation();

@@ -21,10 +21,12 @@ export function DevPanel({ log = DevTraceLog, onOpenChange }: { log?: TraceLog; 
     return () => document.body.classList.remove("qa-dev-open");
   }, [open, onOpenChange]);
 
-  const count = log.entries().length;
+  // Keyed on the newest id rather than the count, which stops changing once the log is full.
+  const all = log.entries();
+  const newest = all.length ? all[all.length - 1].id : 0;
   useEffect(() => {
     if (open && bodyRef.current) bodyRef.current.scrollTop = bodyRef.current.scrollHeight;
-  }, [count, open]);
+  }, [newest, open]);
 
   if (!open) {
     return (
