@@ -1,15 +1,5 @@
 import type { AgentRunState } from "./types";
 
-/** The pill over the paper while another window or the command line is writing. */
-export function ObserverPill({ state, panelWidth }: { state: AgentRunState; panelWidth: number }) {
-  if (state.status !== "running" || !state.observing) return null;
-  return (
-    <div class="qa-observer-pill" style={{ right: panelWidth + 20 }} data-testid="observer-pill">
-      <span class="qa-terminal">{">_"}</span> {state.source === "cli" ? "CLI is writing" : "Quorix agent is writing"}
-    </div>
-  );
-}
-
 /** The voice bar's run buttons while a run is running on an open paper. */
 export function RunButtons(props: { state: AgentRunState; paperOpen: boolean; onStopObserving: () => void; onCancel: () => void }) {
   const { state } = props;
@@ -32,15 +22,6 @@ export function RunButtons(props: { state: AgentRunState; paperOpen: boolean; on
         Stop
       </button>
     </span>
-  );
-}
-
-/** The header button that hides or shows the thread panel. */
-export function FocusModeButton({ hidden, onToggle }: { hidden: boolean; onToggle: () => void }) {
-  return (
-    <button type="button" class="qa-focus-btn" title={hidden ? "Show agent thread" : "Focus mode — hide agent thread"} onClick={onToggle} aria-pressed={hidden}>
-      {hidden ? "◧" : "◨"}
-    </button>
   );
 }
 
