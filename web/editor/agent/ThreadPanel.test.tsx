@@ -2,6 +2,7 @@ import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import type { ComposerProps } from "./Composer";
+import { makeRefFetchEvent } from "./refReading";
 import { initialRunState } from "./runState";
 import { ThreadPanel, type ThreadPanelProps } from "./ThreadPanel";
 import type { AgentRunState, HistoryTurn } from "./types";
@@ -162,6 +163,8 @@ describe("thread panel", () => {
     act(() => buttons("disable")[0].click());
     expect(p.onToggleYolo).toHaveBeenNthCalledWith(1, false);
     expect(p.onToggleYolo).toHaveBeenNthCalledWith(2, false);
+    act(() => buttons("new")[0].click());
+    expect(p.onNewSession).toHaveBeenCalled();
   });
 
   it("shows the memory strip only with memory, sized in characters", () => {
@@ -172,6 +175,29 @@ describe("thread panel", () => {
     expect(chips.map((c) => c.textContent)).toEqual(["QUORIX.md 0", "Session 2.5KB"]);
     expect(chips[0].disabled).toBe(true);
     expect(chips[0].title).toBe("QUORIX.md is empty");
+  });
+});
+
+describe("reference-reading card", () => {
+  it("stays unfolded while fetching, folds when fetching ends and then folds by click", () => {
+    const start = makeRefFetchEvent("ref_fetch.start", "r1", { refTitle: "Vent microbes" });
+    show(props({}, { refFetchEvents: [start] }));
+    const head = () => root.querySelector<HTMLButtonElement>(".qa-refs-head")!;
+    expect(head().textContent).toContain("Reading refs");
+    expect(head().textContent).toContain("1 fetching · 0 done");
+    expect(root.querySelector(".qa-badge")!.textContent).toBe("READING");
+    act(() => head().click());
+    expect(root.querySelector(".qa-refs-body")).not.toBeNull();
+    const done = makeRefFetchEvent("ref_fetch.done", "r1", { source: "openalex", tldrPreview: "Short.", keyClaimCount: 1 });
+    const failed = makeRefFetchEvent("ref_fetch.failed", "r2", { error: "not found" });
+    show(props({}, { refFetchEvents: [start, done, failed] }));
+    expect(head().textContent).toContain("Refs read");
+    expect(head().textContent).toContain("1 done · 1 failed");
+    expect(root.querySelector(".qa-refs-body")).toBeNull();
+    act(() => head().click());
+    expect(root.querySelector(".qa-badge")!.textContent).toBe("OPENALEX");
+    expect(text()).toContain("1 key claim");
+    expect(text()).toContain("1 reference couldn't be read");
   });
 });
 
