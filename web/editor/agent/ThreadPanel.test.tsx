@@ -1,6 +1,7 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { deltaBus, sentenceBus } from "./buses";
 import type { ComposerProps } from "./Composer";
 import { makeRefFetchEvent } from "./refReading";
 import { initialRunState } from "./runState";
@@ -175,6 +176,31 @@ describe("thread panel", () => {
     expect(chips.map((c) => c.textContent)).toEqual(["QUORIX.md 0", "Session 2.5KB"]);
     expect(chips[0].disabled).toBe(true);
     expect(chips[0].title).toBe("QUORIX.md is empty");
+  });
+});
+
+describe("live run card", () => {
+  it("shows the streamed reply text of the turn, starts over on a new turn and falls back to the reasoning after the turn ends", () => {
+    show(props({ status: "running", runStartedAt: Date.now() - 125_000, thinking: "Plan the intro" }));
+    const box = () => root.querySelector(".qa-thinking-text")?.textContent;
+    expect(box()).toBe("Plan the intro");
+    expect(root.querySelector(".qa-elapsed")!.textContent).toBe("2m 5s");
+    act(() => deltaBus.publish({ turnId: "t1", text: "Hello " }));
+    act(() => deltaBus.publish({ turnId: "t1", text: "there" }));
+    expect(box()).toBe("Hello there");
+    act(() => deltaBus.publish({ turnId: "t2", text: "Next" }));
+    expect(box()).toBe("Next");
+    act(() => sentenceBus.publish({ kind: "turnEnd", runId: "r", end: "complete" }));
+    expect(box()).toBe("Plan the intro");
+  });
+
+  it.each([
+    { name: "a heartbeat with no running tool", over: { heartbeat: { turn: 2, elapsedMs: 4400 } }, line: "Thinking · 4s" },
+    { name: "reflection", over: { reflecting: true, heartbeat: { turn: 2, elapsedMs: 4400 } }, line: "Reflecting — checking if task is complete…" },
+    { name: "a reason to continue", over: { reflectReason: "2 planned tasks are not done yet" }, line: "Continuing: 2 planned tasks are not done yet" },
+  ])("shows $name", ({ over, line }) => {
+    show(props({ status: "running", runStartedAt: Date.now(), ...over }));
+    expect(text()).toContain(line);
   });
 });
 
