@@ -93,6 +93,15 @@ describe("opening and structuring a paper", () => {
     expect(await page.locator(".ed-header-title").textContent()).toBe("Nickel Foams");
   });
 
+  it("keeps the loader with a Retry button and says Connection Error when the paper cannot be loaded", async () => {
+    const session = await registerUser(suite.service);
+    const context = await suite.context();
+    const page = await openScreen(context, suite.service, "/editor?id=no-such-paper", session);
+    await expect.poll(() => page.locator(".q-notification").textContent()).toBe("Connection ErrorCannot connect to server. Check your connection.");
+    expect(await page.getByRole("button", { name: "Retry" }).count()).toBe(1);
+    expect(await page.locator(".ed-title").count()).toBe(0);
+  });
+
   it("names the first section Introduction and later ones by number, and saves typed text once after a pause", async () => {
     const session = await registerUser(suite.service);
     const page = await openEditor(session);
