@@ -184,6 +184,22 @@ describe("opening and structuring a paper", () => {
     expect(paper.sections[0]!.content).toBe("and/");
   });
 
+  it("inserts a subsection from an insertion point, nested under the section before it", async () => {
+    const session = await registerUser(suite.service);
+    const { paperId, sectionIds } = await makePaper(session, [{ title: "Alpha" }, { title: "Beta" }]);
+    const page = await openEditor(session, `?id=${paperId}`);
+    await expect.poll(() => headings(page)).toEqual(["Alpha", "Beta"]);
+    const point = page.locator('.ed-insert[data-insert-position="1"]');
+    await point.hover();
+    await point.getByTitle("Insert here").click();
+    await page.getByRole("menuitem", { name: /Subsection/ }).click();
+    await expect.poll(() => headings(page)).toEqual(["Alpha", "Subsection", "Beta"]);
+    expect(await page.locator(".ed-heading-num").allTextContents()).toEqual(["1", "1.1", "2"]);
+    await expect
+      .poll(async () => (await getPaper(session, paperId)).sections.map((s) => [s.title, s.level, s.parent_id]))
+      .toEqual([["Alpha", 1, null], ["Subsection", 2, sectionIds[0]], ["Beta", 1, null]]);
+  });
+
   it("moves a whole group by dragging its grip, and the order survives a reload", async () => {
     const session = await registerUser(suite.service);
     const { paperId } = await makePaper(session, [{ title: "Alpha" }, { title: "Beta" }, { title: "Beta child", level: 2 }, { title: "Gamma" }]);
