@@ -46,12 +46,14 @@ const script = {
 
 let model: ChildProcess | null = null;
 let scriptDir = "";
+let scriptFile = "";
 const serviceOptions = { args: [] as string[], env: { QUORIX_AGENT_STEP_LIMIT: "4" } as Record<string, string> };
 
 // Runs before the suite's own set-up, so the service starts with the model's address.
 beforeAll(async () => {
   scriptDir = mkdtempSync(join(tmpdir(), "quorix-agent-e2e-"));
   const file = join(scriptDir, "script.json");
+  scriptFile = file;
   writeFileSync(file, JSON.stringify(script));
   model = spawn(process.execPath, [join(REPO_ROOT, "tools/model-double.mjs"), "--script", file, "--port", "0"], { stdio: ["ignore", "pipe", "inherit"] });
   const url = await new Promise<string>((resolve, reject) => {
@@ -183,6 +185,9 @@ describe("agent runs in the editor", () => {
     expect(await page.locator(".qa-stop-label").textContent()).toContain("Stopped by you");
     // The service may still be winding the cancelled run down; a resume before that is answered 409.
     await expect.poll(() => runActive(session, paperId), { timeout: 15000 }).toBe(false);
+    // Whether or not the status poll saw the run wind down, it carries one stop notice.
+    await expect.poll(() => status(page)).toBe("cancelled");
+    expect(await page.locator(".qa-stop").count()).toBe(1);
 
     await page.getByRole("button", { name: "Resume" }).click();
     await expect.poll(() => status(page), { timeout: 20000 }).toBe("complete");
@@ -218,6 +223,42 @@ describe("agent runs in the editor", () => {
     expect(await status(page)).toBe("thinking…");
     await page.keyboard.press("Escape");
     await expect.poll(() => status(page)).toBe("cancelled");
+  });
+
+  it("with yolo on, a destructive step runs without a confirmation", async () => {
+    const session = await registerUser(suite.service);
+    const paperId = await newPaper(session, "Yolo");
+    const created = await fetch(`${suite.service.apiBase}/papers/${paperId}/sections`, {
+      method: "POST",
+      headers: { "Content-Type": "application/json", Authorization: `Bearer ${session.token}` },
+      body: JSON.stringify({ num: "1", title: "Old notes", content: "Scratch text to drop.", order: 0, level: 1 }),
+    });
+    const sectionId = ((await created.json()) as { id: string }).id;
+    // The model reads its script on every request, so this run can name the new section.
+    const runs = [...script.runs, { match: "Drop the old notes", turns: [{ tool_calls: [{ name: "chunk_remove", arguments: { id: sectionId } }] }, { content: "Removed." }] }];
+    writeFileSync(scriptFile, JSON.stringify({ runs }));
+
+    const page = await openEditor(session, paperId);
+    await page.locator(`#section-${sectionId}`).waitFor();
+    const bodies: unknown[] = [];
+    page.on("request", (r) => r.url().endsWith("/ai/agent/stream") && bodies.push(r.postDataJSON()));
+    await page.getByRole("button", { name: "yolo", exact: true }).click();
+    expect(await page.locator(".qa-yolo-banner").textContent()).toContain("YOLO mode — confirmations off");
+    await page.evaluate(() => {
+      const flags = window as unknown as { askedToConfirm: boolean };
+      flags.askedToConfirm = false;
+      new MutationObserver(() => {
+        if (document.querySelector(".qa-confirm")) flags.askedToConfirm = true;
+      }).observe(document.body, { childList: true, subtree: true });
+    });
+    await send(page, "Drop the old notes");
+    await expect.poll(() => status(page), { timeout: 20000 }).toBe("complete");
+    expect(bodies).toEqual([expect.objectContaining({ yolo: true, text: "Drop the old notes" })]);
+    await page.locator(`#section-${sectionId}`).waitFor({ state: "detached" });
+    expect(await page.evaluate(() => (window as unknown as { askedToConfirm: boolean }).askedToConfirm)).toBe(false);
+
+    await page.getByRole("button", { name: "disable" }).click();
+    expect(await page.locator(".qa-yolo-banner").count()).toBe(0);
   });
 
   it("a run that reaches the step limit offers Continue", async () => {

@@ -123,6 +123,16 @@ describe("cancel events and the superseded set", () => {
     expect(s.history.map((t) => t.content)).toEqual(["[cancelled by user before completing]"]);
   });
 
+  it.each([
+    { name: "a stop notice of this run already last", last: { role: "assistant" as const, content: "[cancelled by user before completing]", at: "t", runId: "r1" }, stubs: 1 },
+    { name: "a stop notice of another run last", last: { role: "assistant" as const, content: "[cancelled by user before completing]", at: "t", runId: "r0" }, stubs: 2 },
+    { name: "a reply of this run last", last: { role: "assistant" as const, content: "Done", at: "t", runId: "r1" }, stubs: 1 },
+  ])("cancel event after $name", ({ last, stubs }) => {
+    const s = reduceAgentEvent(running({ history: [last] }), { type: "run.cancel", runId: "r1" }, env());
+    expect(s.status).toBe("cancelled");
+    expect(s.history.filter((t) => t.content === "[cancelled by user before completing]")).toHaveLength(stubs);
+  });
+
   it("cancel of another run changes nothing", () => {
     const before = running();
     expect(reduceAgentEvent(before, { type: "run.cancel", runId: "other" }, env())).toBe(before);

@@ -130,6 +130,10 @@ export function reduceAgentEvent(state: AgentRunState, event: AgentEvent, env: R
       const superseded = runId !== null && env.takeSuperseded(runId);
       if (state.runId !== runId) return state;
       if (superseded) return { ...state, currentStep: null, heartbeat: null, focusedSectionId: null };
+      // A run stopped here already carries its stop notice; the service's own cancel event for it
+      // (seen when the status poll attaches to the run while it winds down) must not add a second.
+      const last = state.history[state.history.length - 1];
+      const noted = last !== undefined && isStub(last) && last.runId === state.runId && state.runId !== null;
       return {
         ...state,
         status: "cancelled",
@@ -138,7 +142,7 @@ export function reduceAgentEvent(state: AgentRunState, event: AgentEvent, env: R
         focusedSectionId: null,
         observing: false,
         source: null,
-        history: [...state.history, turn("assistant", CANCELLED_STUB, env.at, state.runId)],
+        history: noted ? state.history : [...state.history, turn("assistant", CANCELLED_STUB, env.at, state.runId)],
       };
     }
     case "step.start":
