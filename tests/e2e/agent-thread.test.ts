@@ -293,6 +293,29 @@ describe("agent runs in the editor", () => {
     expect((await panel.boundingBox())!.width).toBe(300);
   });
 
+  it("uploads dropped files before sending and names them in the instruction", async () => {
+    const session = await registerUser(suite.service);
+    const paperId = await newPaper(session, "Uploads");
+    const page = await openEditor(session, paperId);
+    const composer = page.locator(".qa-composer");
+    const transfer = await page.evaluateHandle(() => {
+      const dt = new DataTransfer();
+      dt.items.add(new File(["depth,temp\n10,4\n"], "vents.csv", { type: "text/csv" }));
+      return dt;
+    });
+    await composer.dispatchEvent("dragover", { dataTransfer: transfer });
+    expect(await composer.textContent()).toContain("Drop files here to upload");
+    await composer.dispatchEvent("drop", { dataTransfer: transfer });
+    expect(await page.locator(".qa-attachment").textContent()).toContain("vents.csv");
+    await page.locator(".qa-send").click();
+    await expect.poll(() => page.locator(".qa-user-turn").textContent(), { timeout: 15000 }).toContain("[Uploaded files: vents.csv]");
+    const files = (await (await fetch(`${suite.service.apiBase}/papers/${paperId}/files`, { headers: { Authorization: `Bearer ${session.token}` } })).json()) as {
+      projectFiles: { name: string }[];
+    };
+    expect(files.projectFiles.map((f) => f.name)).toContain("vents.csv");
+    expect(await page.locator(".qa-attachment").count()).toBe(0);
+  });
+
   it("shows the session memory, edits it and saves it to the service", async () => {
     const session = await registerUser(suite.service);
     const paperId = await newPaper(session, "Memory");

@@ -1,4 +1,5 @@
 import { render } from "preact";
+import { useState } from "preact/hooks";
 import { act } from "preact/test-utils";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { deltaBus, sentenceBus } from "./buses";
@@ -270,6 +271,30 @@ describe("composer", () => {
     act(() => void area.dispatchEvent(new KeyboardEvent("keydown", { key: "Enter", bubbles: true, cancelable: true })));
     expect(c.onSend).not.toHaveBeenCalled();
     expect(root.querySelector<HTMLButtonElement>(".qa-mic")!.title).toBe("Stop recording");
+  });
+
+  it("highlights with the arrows and picks with Enter, putting the caret after the name", async () => {
+    let value = "";
+    const c = composer({ mentionFiles: [{ name: "data.csv" }, { name: "Data2.xlsx" }] });
+    // The editor holds the text; here a small holder plays that part.
+    function Holder() {
+      const [text, setText] = useState("");
+      return <ThreadPanel {...props({}, { composer: { ...c, inputText: text, onInputTextChange: (v) => { value = v; setText(v); } } })} />;
+    }
+    act(() => render(<Holder />, root));
+    const area = root.querySelector("textarea")!;
+    area.value = "plot @dat";
+    area.setSelectionRange(9, 9);
+    act(() => void area.dispatchEvent(new Event("input", { bubbles: true })));
+    const key = (k: string) => act(() => void area.dispatchEvent(new KeyboardEvent("keydown", { key: k, bubbles: true, cancelable: true })));
+    key("ArrowDown");
+    expect(root.querySelector(".qa-mention-active")!.textContent).toBe("Data2.xlsx");
+    key("ArrowDown");
+    expect(root.querySelector(".qa-mention-active")!.textContent).toBe("Data2.xlsx");
+    key("Enter");
+    expect(value).toBe("plot @Data2.xlsx ");
+    expect(c.onSend).not.toHaveBeenCalled();
+    expect(root.querySelector(".qa-mentions")).toBeNull();
   });
 
   it.each([
