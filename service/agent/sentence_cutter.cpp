@@ -80,7 +80,9 @@ std::vector<std::string> SentenceCutter::cut(bool at_end) {
             out.push_back(std::move(text));
     };
     std::size_t start = 0;
-    std::size_t i = 0;
+    // Resume where the last call stopped, so a long passage without a sentence end is scanned once.
+    // Step back three bytes: a blank line or a full-width mark may need the bytes that just arrived.
+    std::size_t i = m_scanned > 3 ? m_scanned - 3 : 0;
     while (i < m_pending.size()) {
         char c = m_pending[i];
         // A blank line ends a paragraph and therefore a sentence.
@@ -129,7 +131,9 @@ std::vector<std::string> SentenceCutter::cut(bool at_end) {
     if (at_end) {
         emit(std::string_view(m_pending).substr(start));
         m_pending.clear();
+        m_scanned = 0;
     } else {
+        m_scanned = i > start ? i - start : 0;
         m_pending.erase(0, start);
     }
     return out;

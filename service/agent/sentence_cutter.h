@@ -20,6 +20,7 @@ private:
     std::vector<std::string> cut(bool at_end);
 
     std::string m_pending;
+    std::size_t m_scanned = 0;  // bytes of m_pending already known to hold no sentence end
 };
 
 /// Removes Markdown markup and citation tokens and collapses white space.

@@ -3,6 +3,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 
@@ -75,8 +76,12 @@ Clip synthesize(std::string_view text, const std::string& voice, double speed) {
     std::lock_guard lock(g_engine_mutex);
     if (g_sample_rate == 0) {
         g_sample_rate = espeak_Initialize(AUDIO_OUTPUT_SYNCHRONOUS, 200, nullptr, 0);
-        if (g_sample_rate <= 0) g_sample_rate = -1;
-        else espeak_SetSynthCallback(on_samples);
+        if (g_sample_rate <= 0) {
+            g_sample_rate = -1;
+        } else {
+            espeak_SetSynthCallback(on_samples);
+            std::atexit([] { espeak_Terminate(); });  // releases the engine's voices and buffers
+        }
     }
     if (g_sample_rate < 0) {
         clip.error = "The speech engine could not start";

@@ -111,6 +111,7 @@ export async function startService({ model, crossref, env = {} } = {}) {
     base,
     log,
     dataDir,
+    pid: child.pid,
     exited: () => child.exitCode !== null || child.signalCode !== null,
     close: async () => {
       if (child.exitCode === null && child.signalCode === null) {

@@ -1,0 +1,165 @@
+// Prints figures for the agent's streaming paths against the real service and the scripted model.
+//   events/s from one run to 1 and to 1,000 observers
+//   delay from a model token to the observers' `delta` (p50/p99) at 1,000 observers
+//   resident memory per idle observer
+//   time to the first audio byte of a 20-word sentence
+
+import { readFileSync } from "node:fs";
+import { performance } from "node:perf_hooks";
+import { startService, startModel, signUp, send } from "../../service/agent/tests/harness.mjs";
+
+const OBSERVERS = Number(process.env.BENCH_OBSERVERS ?? 1000);
+const nowMicros = () => (performance.timeOrigin + performance.now()) * 1000;
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+const prose = "The annealed samples show a higher crystallinity. ".repeat(400); // 20,400 characters
+const script = {
+  runs: [
+    { match: "BENCH-EVENTS", turns: [{ firstDelayMs: 3000, content: prose, chunk: 4 }] },
+    { match: "BENCH-DELAY", turns: [{ firstDelayMs: 3000, stamp: true, count: 2000, delayMs: 2 }] },
+    { match: "BENCH-IDLE", turns: [{ hang: true }] },
+  ],
+};
+
+function percentile(sorted, p) {
+  if (!sorted.length) return NaN;
+  return sorted[Math.min(sorted.length - 1, Math.floor((p / 100) * sorted.length))];
+}
+
+function rssKiB(pid) {
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  return Number(status.match(/VmRSS:\s+(\d+)/)[1]);
+}
+
+/** Opens `n` observers of the paper's active run; each counts events and records delta delays. */
+async function observe(user, paperId, n, { stamps = false } = {}) {
+  const observers = [];
+  for (let i = 0; i < n; i++) {
+    const o = { events: 0, first: 0, last: 0, delays: [], started: false, stream: null };
+    o.stream = user.openStreamRaw(`/ai/agent/observe/${paperId}`, (event) => {
+      const t = performance.now();
+      if (event.type === "run.start") o.started = true;
+      if (event.type === "delta" || event.type === "sentence") {
+        if (!o.first) o.first = t;
+        o.last = t;
+        o.events++;
+        if (stamps && event.type === "delta") {
+          const now = nowMicros();
+          for (const part of event.text.split(";")) if (part) o.delays.push((now - Number(part)) / 1000);
+        }
+      }
+    });
+    observers.push(o);
+    if (i % 50 === 49) await sleep(5);
+  }
+  while (!observers.every((o) => o.started)) await sleep(20);
+  return observers;
+}
+
+async function main() {
+  const model = await startModel(script);
+  const service = await startService({ model });
+  const pid = service.pid;
+  const user = await signUp(service);
+  // A raw event reader on a fresh connection, calling back per event (no event list kept).
+  user.openStreamRaw = (path, onEvent) => {
+    let buffer = "";
+    const controller = new AbortController();
+    const done = send(`${service.base}${path}`, {
+      headers: { authorization: `Bearer ${user.token}` },
+      signal: controller.signal,
+      onData: (chunk) => {
+        buffer += chunk.toString();
+        let nl;
+        while ((nl = buffer.indexOf("\n\n")) >= 0) {
+          const line = buffer.slice(0, nl);
+          buffer = buffer.slice(nl + 2);
+          if (line.startsWith("data: ")) onEvent(JSON.parse(line.slice(6)));
+        }
+      },
+    });
+    return { done, abort: () => controller.abort() };
+  };
+  const lines = [];
+  const report = (label, value) => {
+    lines.push(`${label.padEnd(58)} ${value}`);
+    console.log(lines.at(-1));
+  };
+  console.log(`agent benchmarks (${OBSERVERS} observers, loopback, ${process.env.QUORIX_BIN})`);
+
+  // 1. Event fan-out.
+  for (const n of [1, OBSERVERS]) {
+    const paperId = await user.createPaper();
+    const run = user.run(paperId, "BENCH-EVENTS go");
+    await run.waitFor((e) => e.type === "run.start");
+    const observers = await observe(user, paperId, n);
+    await run.done;
+    await Promise.all(observers.map((o) => o.stream.done));
+    const perObserver = observers.map((o) => o.events / ((o.last - o.first) / 1000));
+    const total = observers.reduce((sum, o) => sum + o.events, 0);
+    const span = (Math.max(...observers.map((o) => o.last)) - Math.min(...observers.map((o) => o.first))) / 1000;
+    report(`events/s to ${n} observer${n > 1 ? "s" : ""} (delta+sentence, per observer, median)`,
+      Math.round(percentile(perObserver.sort((a, b) => a - b), 50)).toLocaleString("en-US"));
+    report(`events/s to ${n} observer${n > 1 ? "s" : ""} (all observers together)`, Math.round(total / span).toLocaleString("en-US"));
+    report(`  events per observer`, observers[0].events);
+  }
+
+  // 2. Token-to-observer delay at full fan-out.
+  {
+    const paperId = await user.createPaper();
+    const run = user.run(paperId, "BENCH-DELAY go");
+    await run.waitFor((e) => e.type === "run.start");
+    const observers = await observe(user, paperId, OBSERVERS, { stamps: true });
+    await run.done;
+    await Promise.all(observers.map((o) => o.stream.done));
+    const delays = observers.flatMap((o) => o.delays).sort((a, b) => a - b);
+    report(`token -> observer delta delay at ${OBSERVERS} observers, p50 (ms)`, percentile(delays, 50).toFixed(2));
+    report(`token -> observer delta delay at ${OBSERVERS} observers, p99 (ms)`, percentile(delays, 99).toFixed(2));
+    report(`  tokens measured`, delays.length.toLocaleString("en-US"));
+  }
+
+  // 3. Memory per idle observer.
+  {
+    const paperId = await user.createPaper();
+    const run = user.run(paperId, "BENCH-IDLE wait");
+    await run.waitFor((e) => e.type === "run.start");
+    await sleep(500);
+    const before = rssKiB(pid);
+    const observers = await observe(user, paperId, OBSERVERS);
+    await sleep(1000);
+    const after = rssKiB(pid);
+    report(`service RSS before / after ${OBSERVERS} idle observers (KiB)`, `${before} / ${after}`);
+    report(`memory per idle observer (KiB)`, ((after - before) / OBSERVERS).toFixed(2));
+    await user.api("POST", "/ai/agent/cancel", { paperId });
+    await run.done;
+    await Promise.all(observers.map((o) => o.stream.done));
+  }
+
+  // 4. Time to the first audio byte of a 20-word sentence.
+  {
+    const text = "The annealed titania samples showed markedly higher crystallinity and faster dye degradation than the untreated powder under ultraviolet light.";
+    const times = [];
+    for (let i = 0; i < 21; i++) {
+      const start = performance.now();
+      let first = 0;
+      await send(`${service.base}/ai/speak/stream`, {
+        method: "POST",
+        headers: { authorization: `Bearer ${user.token}`, "content-type": "application/json" },
+        body: JSON.stringify({ text }),
+        onData: () => { if (!first) first = performance.now(); },
+      });
+      if (i > 0) times.push(first - start); // the first call also starts the engine
+    }
+    times.sort((a, b) => a - b);
+    report(`first audio byte, ${text.split(" ").length}-word sentence, median (ms)`, percentile(times, 50).toFixed(1));
+    report(`first audio byte, ${text.split(" ").length}-word sentence, p95 (ms)`, percentile(times, 95).toFixed(1));
+  }
+
+  await service.close();
+  await model.close();
+}
+
+main().catch((e) => {
+  console.error(e);
+  process.exit(1);
+});
