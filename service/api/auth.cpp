@@ -47,7 +47,7 @@ std::string normalize_code(const std::string& raw) {
   for (char c : util::trim(raw))
     if (c != ' ' && c != '-') out.push_back(c);
   out = upper(out);
-  if (out.size() == 8) out.insert(4, "-");
+  if (out.size() == 8) return out.substr(0, 4) + "-" + out.substr(4);
   return out;
 }
 

@@ -48,6 +48,7 @@ using Parser = bhttp::request_parser<bhttp::buffer_body>;
 template <typename Sink>
 awaitable<BodyResult> read_body(beast::tcp_stream& stream, beast::flat_buffer& buffer, Parser& parser,
                                 std::uint64_t limit, Sink&& sink) {
+  if (parser.is_done()) co_return BodyResult::ok;  // no body: skip the buffer
   std::vector<char> chunk(kChunk);
   std::uint64_t total = 0;
   while (!parser.is_done()) {
