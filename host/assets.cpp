@@ -127,12 +127,14 @@ std::optional<ServedAsset> AssetTable::serve(std::string_view request_path, cons
     return ServedAsset { .key = key, .media_type = media_type_for(key), .bytes = std::move(bytes) };
 }
 
-void AssetTable::warm(const std::function<bool(std::string_view key)>& wanted) const
+size_t AssetTable::warm(const std::function<bool(std::string_view key)>& wanted) const
 {
+    size_t kept = 0;
     for (const AssetEntry& entry : m_entries) {
-        if (wanted(entry.key))
-            (void)decompressed(entry);
+        if (wanted(entry.key) && decompressed(entry))
+            ++kept;
     }
+    return kept;
 }
 
 bool AssetTable::is_kept(std::string_view key) const

@@ -59,7 +59,7 @@ public:
 
     /// Decompresses and keeps every entry whose key `wanted` accepts, ahead of its first
     /// request. Safe to run on another thread while requests are answered.
-    void warm(const std::function<bool(std::string_view key)>& wanted) const;
+    size_t warm(const std::function<bool(std::string_view key)>& wanted) const;
 
     /// Whether the entry's decompressed bytes are already kept.
     bool is_kept(std::string_view key) const;

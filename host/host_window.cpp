@@ -4,6 +4,9 @@
 #include "first_paint.h"
 
 #include <memory>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <string>
 #include <string_view>
 
@@ -14,6 +17,7 @@ namespace {
 constexpr const char* k_scheme = "quorix";
 constexpr const char* k_start_page = "quorix://app/index.html";
 constexpr const char* k_app_prefix = "quorix://app/";
+constexpr guint k_warm_delay_ms = 1500;
 
 constexpr const char* k_overlay_css = R"CSS(
 .quorix-empty-titlebar {
@@ -69,6 +73,8 @@ HostWindow::HostWindow(AppState& state, const AssetTable& assets, HostOptions op
 
 HostWindow::~HostWindow()
 {
+    if (m_warm_source)
+        g_source_remove(m_warm_source);
     if (m_warmer.joinable())
         m_warmer.join();
     if (m_content)
@@ -310,9 +316,19 @@ void HostWindow::on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpo
         return;
     auto* self = static_cast<HostWindow*>(self_pointer);
     g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(on_load_changed), self);
-    // After the first page is up, so start-up does not wait for it: the next screens' code
-    // is then answered without decompressing.
-    self->m_warmer = std::thread([&assets = self->m_assets] { assets.warm(is_code_asset); });
+    // A moment after the first page has loaded, so its first paint keeps the processor; the
+    // next screens' code is then answered without decompressing.
+    self->m_warm_source = g_timeout_add(k_warm_delay_ms, +[](gpointer self_pointer) {
+        auto* self = static_cast<HostWindow*>(self_pointer);
+        self->m_warm_source = 0;
+        self->m_warmer = std::thread([&assets = self->m_assets] {
+            // Below the page's own work in priority.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+            size_t kept = assets.warm(is_code_asset);
+            g_debug("%zu scripts and style sheets decompressed ahead of use", kept);
+        });
+        return G_SOURCE_REMOVE;
+    }, self);
 }
 
 void HostWindow::on_view_close(WebKitWebView*, gpointer self)

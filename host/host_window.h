@@ -74,6 +74,7 @@ private:
     Press m_last_press;
     /// Decompresses the scripts and style sheets once the first page has loaded.
     std::thread m_warmer;
+    guint m_warm_source = 0;
 };
 
 } // namespace quorix

@@ -197,7 +197,7 @@ TEST(AssetServing, WarmingKeepsOnlyTheChosenEntries)
 {
     AssetFixture fixture { { "index.html", "landing" }, { "_static/a.js", "a()" }, { "_static/b.css", "b{}" },
         { "_static/font.woff2", "font" } };
-    fixture.table().warm(quorix::is_code_asset);
+    EXPECT_EQ(fixture.table().warm(quorix::is_code_asset), 2u);
     EXPECT_TRUE(fixture.table().is_kept("_static/a.js"));
     EXPECT_TRUE(fixture.table().is_kept("_static/b.css"));
     EXPECT_FALSE(fixture.table().is_kept("_static/font.woff2"));

@@ -369,6 +369,12 @@ try {
   if (session) await session.end().catch(() => {});
 }
 
+await test("the scripts and style sheets were decompressed ahead of use", async () => {
+  const line = driver.output().split("\n").find((l) => l.includes("decompressed ahead of use"));
+  assert.ok(line, "no warm-up line");
+  assert.ok(Number(/(\d+) scripts and style sheets/.exec(line)[1]) > 0, line);
+});
+
 await test("the host logged no sanitizer report and no GLib or GObject warning", async () => {
   await new Promise((r) => setTimeout(r, 500));
   const lines = driver.output().split("\n");
