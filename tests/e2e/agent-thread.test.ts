@@ -131,6 +131,8 @@ describe("agent runs in the editor", () => {
     await ring.waitFor();
     const [ringBox, sectionBox] = [await ring.boundingBox(), await section.boundingBox()];
     expect(Math.round(ringBox!.width - sectionBox!.width)).toBe(8);
+    expect(Math.round(sectionBox!.y - ringBox!.y)).toBe(4);
+    expect(Math.round(sectionBox!.x - ringBox!.x)).toBe(4);
 
     await page.getByRole("button", { name: "Formal" }).click();
     await expect.poll(() => status(page), { timeout: 20000 }).toBe("complete");
@@ -146,6 +148,7 @@ describe("agent runs in the editor", () => {
     await page.getByRole("button", { name: "inspect ↗" }).click();
     const trace = page.locator("[data-testid=trace-viewer]");
     await trace.locator(".qa-trace-turn").first().waitFor();
+    expect((await page.locator(".qa-trace").boundingBox())!.height).toBe(800);
     expect(await trace.locator(".qa-trace-turn-head").count()).toBe(3);
     expect(await trace.locator(".qa-trace-summary").textContent()).toContain("Draft the introduction please");
     expect(await trace.locator(".qa-pill").first().textContent()).toBe("complete");

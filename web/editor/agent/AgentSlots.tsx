@@ -1,3 +1,4 @@
+import { createPortal } from "preact/compat";
 import { useCallback, useEffect, useState } from "preact/hooks";
 import { api } from "../../lib/api";
 import { useNotify } from "../../lib/Notification";
@@ -59,13 +60,16 @@ export function AgentRunSlot() {
 
   const paperId = runtime.openPaperId;
   const closeTrace = useCallback(() => runtime.inspect(null), [runtime]);
-  return (
+  // Rendered into the body: the header that holds this slot is a containing block for fixed
+  // and absolute boxes (it blurs what lies behind it), and these belong to the page and window.
+  return createPortal(
     <>
       <SendProgressBar progress={runtime.session.sendProgress} />
       {state.focusedSectionId && bridge && <FocusRing element={bridge.services.chunkElement(state.focusedSectionId)} />}
       <DevPanel />
       {runtime.inspectRunId && paperId && <RunTraceViewer paperId={paperId} runId={runtime.inspectRunId} onClose={closeTrace} />}
-    </>
+    </>,
+    document.body,
   );
 }
 
