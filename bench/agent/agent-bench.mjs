@@ -16,7 +16,8 @@ const prose = "The annealed samples show a higher crystallinity. ".repeat(400); 
 const script = {
   runs: [
     { match: "BENCH-EVENTS", turns: [{ firstDelayMs: 3000, content: prose, chunk: 4 }] },
-    { match: "BENCH-DELAY", turns: [{ firstDelayMs: 3000, stamp: true, count: 2000, delayMs: 2 }] },
+    // A model streaming 50 tokens a second, as hosted models do.
+    { match: "BENCH-DELAY", turns: [{ firstDelayMs: 3000, stamp: true, count: 400, delayMs: 20 }] },
     { match: "BENCH-IDLE", turns: [{ hang: true }] },
   ],
 };
@@ -36,16 +37,20 @@ async function observe(user, paperId, n, { stamps = false } = {}) {
   const observers = [];
   for (let i = 0; i < n; i++) {
     const o = { events: 0, first: 0, last: 0, delays: [], started: false, stream: null };
-    o.stream = user.openStreamRaw(`/ai/agent/observe/${paperId}`, (event) => {
+    // Lines are matched as text, not parsed, so the client's own work stays small next to the
+    // service's (1,000 streams share one client process).
+    o.stream = user.openStreamRaw(`/ai/agent/observe/${paperId}`, (line) => {
       const t = performance.now();
-      if (event.type === "run.start") o.started = true;
-      if (event.type === "delta" || event.type === "sentence") {
+      if (!o.started && line.includes('"type":"run.start"')) o.started = true;
+      const delta = line.includes('"type":"delta"');
+      if (delta || line.includes('"type":"sentence"')) {
         if (!o.first) o.first = t;
         o.last = t;
         o.events++;
-        if (stamps && event.type === "delta") {
+        if (stamps && delta) {
           const now = nowMicros();
-          for (const part of event.text.split(";")) if (part) o.delays.push((now - Number(part)) / 1000);
+          const m = line.match(/"text":"([0-9.;]+)"/);
+          if (m) for (const part of m[1].split(";")) if (part) o.delays.push((now - Number(part)) / 1000);
         }
       }
     });
@@ -56,12 +61,10 @@ async function observe(user, paperId, n, { stamps = false } = {}) {
   return observers;
 }
 
-async function main() {
-  const model = await startModel(script);
+async function connect(model) {
   const service = await startService({ model });
-  const pid = service.pid;
   const user = await signUp(service);
-  // A raw event reader on a fresh connection, calling back per event (no event list kept).
+  // A raw event reader on a fresh connection, calling back per event line (no event list kept).
   user.openStreamRaw = (path, onEvent) => {
     let buffer = "";
     const controller = new AbortController();
@@ -74,18 +77,43 @@ async function main() {
         while ((nl = buffer.indexOf("\n\n")) >= 0) {
           const line = buffer.slice(0, nl);
           buffer = buffer.slice(nl + 2);
-          if (line.startsWith("data: ")) onEvent(JSON.parse(line.slice(6)));
+          if (line.startsWith("data: ")) onEvent(line);
         }
       },
     });
     return { done, abort: () => controller.abort() };
   };
+  return { service, user };
+}
+
+async function main() {
+  const model = await startModel(script);
   const lines = [];
   const report = (label, value) => {
     lines.push(`${label.padEnd(58)} ${value}`);
     console.log(lines.at(-1));
   };
   console.log(`agent benchmarks (${OBSERVERS} observers, loopback, ${process.env.QUORIX_BIN})`);
+
+  // Memory per idle observer, measured first on a fresh service so freed memory is not reused.
+  {
+    const { service, user } = await connect(model);
+    const paperId = await user.createPaper();
+    const run = user.run(paperId, "BENCH-IDLE wait");
+    await run.waitFor((e) => e.type === "run.start");
+    await sleep(500);
+    const before = rssKiB(service.pid);
+    const observers = await observe(user, paperId, OBSERVERS);
+    await sleep(1000);
+    const after = rssKiB(service.pid);
+    report(`service RSS before / after ${OBSERVERS} idle observers (KiB)`, `${before} / ${after}`);
+    report(`memory per idle observer (KiB)`, ((after - before) / OBSERVERS).toFixed(2));
+    await user.api("POST", "/ai/agent/cancel", { paperId });
+    await run.done;
+    await Promise.all(observers.map((o) => o.stream.done));
+    await service.close();
+  }
+  const { service, user } = await connect(model);
 
   // 1. Event fan-out.
   for (const n of [1, OBSERVERS]) {
@@ -118,24 +146,7 @@ async function main() {
     report(`  tokens measured`, delays.length.toLocaleString("en-US"));
   }
 
-  // 3. Memory per idle observer.
-  {
-    const paperId = await user.createPaper();
-    const run = user.run(paperId, "BENCH-IDLE wait");
-    await run.waitFor((e) => e.type === "run.start");
-    await sleep(500);
-    const before = rssKiB(pid);
-    const observers = await observe(user, paperId, OBSERVERS);
-    await sleep(1000);
-    const after = rssKiB(pid);
-    report(`service RSS before / after ${OBSERVERS} idle observers (KiB)`, `${before} / ${after}`);
-    report(`memory per idle observer (KiB)`, ((after - before) / OBSERVERS).toFixed(2));
-    await user.api("POST", "/ai/agent/cancel", { paperId });
-    await run.done;
-    await Promise.all(observers.map((o) => o.stream.done));
-  }
-
-  // 4. Time to the first audio byte of a 20-word sentence.
+  // 3. Time to the first audio byte of a 20-word sentence.
   {
     const text = "The annealed titania samples showed markedly higher crystallinity and faster dye degradation than the untreated powder under ultraviolet light.";
     const times = [];
