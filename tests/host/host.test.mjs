@@ -41,6 +41,8 @@ const cleanup = () => {
   setTimeout(() => driver.kill(), 2000).unref();
   rmSync(scratch, { recursive: true, force: true });
 };
+// Whatever ends this process, the driver and the host it started end with it.
+process.on("exit", () => driver.kill());
 process.on("SIGINT", () => {
   cleanup();
   process.exit(130);
