@@ -41,7 +41,7 @@ const script = {
         { content: "I drafted the introduction and cited one paper. The yield table is in place.", chunk: 7 },
       ],
     },
-    { match: "HOLD-RUN", turns: [{ content: "Working through it slowly. ".repeat(4), chunk: 4, delayMs: 60 }, { content: "Held run done." }] },
+    { match: "HOLD-RUN", turns: [{ content: "Working through it slowly. ".repeat(8), chunk: 4, delayMs: 80 }, { content: "Held run done." }] },
     { match: "QUICK-RUN", turns: [{ content: "Quick reply." }] },
     {
       match: "CANCEL-IN-TOOL",
