@@ -1,4 +1,4 @@
 import { mountScreen } from "../lib/mount";
-import { SimplePage } from "../pages/SimplePage";
+import { DashboardScreen } from "./DashboardScreen";
 
-mountScreen(() => <SimplePage heading="Your papers" />);
+mountScreen(DashboardScreen);
