@@ -204,3 +204,29 @@ describe("DashboardScreen session and settings", () => {
     expect(JSON.parse(localStorage.getItem("quorix_preferences")!)).toMatchObject({ autoSave: false, voiceFeedback: true });
   });
 });
+
+describe("DashboardScreen account menu", () => {
+  it("closes on a press outside, and Log Out ends the session but keeps local preferences", async () => {
+    localStorage.setItem("token", "t");
+    localStorage.setItem("user", JSON.stringify({ id: "u1", name: "ada", email: "ada@lab.edu", institution: "" }));
+    localStorage.setItem("quorix_user", JSON.stringify({ id: "u1", name: "Ada L", email: "ada@lab.edu", institution: "" }));
+    localStorage.setItem("quorix_preferences", JSON.stringify({ language: "中文" }));
+    localStorage.setItem("quorix_project_dir", "/data/paper");
+    answers["GET /papers"] = json([]);
+    await mount();
+    const avatar = scratch.querySelector<HTMLButtonElement>(".dash-header .dash-avatar")!;
+    expect(avatar.textContent).toBe("A");
+    await click(avatar);
+    expect(scratch.querySelector(".dash-menu-name")?.textContent).toBe("Ada L");
+    await act(async () => void scratch.querySelector(".dash-menu")!.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+    expect(scratch.querySelector(".dash-menu")).not.toBeNull();
+    await act(async () => void document.body.dispatchEvent(new MouseEvent("mousedown", { bubbles: true })));
+    expect(scratch.querySelector(".dash-menu")).toBeNull();
+    await click(avatar);
+    await click(scratch.querySelector(".dash-menu-logout"));
+    expect(navigate).toHaveBeenCalledWith("/");
+    expect([localStorage.getItem("token"), localStorage.getItem("user"), localStorage.getItem("quorix_user")]).toEqual([null, null, null]);
+    expect(localStorage.getItem("quorix_preferences")).toBe(JSON.stringify({ language: "中文" }));
+    expect(localStorage.getItem("quorix_project_dir")).toBe("/data/paper");
+  });
+});
