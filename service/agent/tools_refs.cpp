@@ -1,6 +1,8 @@
 // Reference tools: list, add (checked against CrossRef), search CrossRef.
 
 #include <algorithm>
+#include <regex>
+#include <set>
 
 #include "agent/model_client.h"
 #include "agent/tools.h"
@@ -173,6 +175,47 @@ ToolOutcome search_refs(ToolContext& ctx, const json& input) {
     return out;
 }
 
+/// Numbers the references by their first citation in document order; uncited ones follow in
+/// their present order.
+ToolOutcome renumber_refs(ToolContext& ctx, const json&) {
+    static const std::regex citation(R"(\[\[?ref:([A-Za-z0-9_-]+)\]\]?)");
+    std::vector<std::string> order;
+    std::set<std::string> seen;
+    for (const auto& section : ctx.store.sections(ctx.paper_id)) {
+        for (std::sregex_iterator it(section.content.begin(), section.content.end(), citation), end; it != end; ++it) {
+            auto id = (*it)[1].str();
+            if (seen.insert(id).second) order.push_back(id);
+        }
+    }
+    auto refs = ctx.store.references(ctx.paper_id);
+    std::stable_sort(refs.begin(), refs.end(), [](const auto& a, const auto& b) { return a.num < b.num; });
+    std::vector<store::Reference> numbered;
+    for (const auto& id : order)
+        for (const auto& r : refs)
+            if (r.id == id) numbered.push_back(r);
+    for (const auto& r : refs)
+        if (!seen.contains(r.id)) numbered.push_back(r);
+    json assignments = json::array();
+    int changed = 0;
+    ctx.store.transaction([&] {
+        for (std::size_t i = 0; i < numbered.size(); ++i) {
+            auto& r = numbered[i];
+            int num = static_cast<int>(i) + 1;
+            if (r.num != num) {
+                r.num = num;
+                ctx.store.save_reference(r);
+                ++changed;
+            }
+            assignments.push_back({{"id", r.id}, {"num", num}});
+        }
+    });
+    ctx.run.emit({{"type", "reference.renumber"}, {"assignments", assignments}});
+    ToolOutcome out;
+    out.content = {{"assignments", assignments}, {"changed", changed}};
+    out.summary = "Renumbered references (" + std::to_string(changed) + " changed)";
+    return out;
+}
+
 }  // namespace
 
 void add_reference_tools(std::vector<ToolSpec>& out) {
@@ -189,6 +232,8 @@ void add_reference_tools(std::vector<ToolSpec>& out) {
                       {"year", {{"type", "integer"}}},
                       {"journal", {{"type", "string"}}}}}},
                    add_ref, nullptr});
+    out.push_back({"ref_renumber", "Number the references by their first citation in the text.",
+                   {{"type", "object"}, {"properties", json::object()}}, renumber_refs, nullptr});
     out.push_back({"ref_search", "Search CrossRef for published works.",
                    {{"type", "object"},
                     {"properties", {{"query", {{"type", "string"}}}, {"rows", {{"type", "integer"}}}}},

@@ -14,6 +14,15 @@ before(async () => {
       { match: "Resume based on", turns: [{ content: "Resumed and finished." }] },
       { match: "SLOW-START", turns: [{ firstDelayMs: 2500, content: "Finally." }] },
       {
+        match: "RENUMBER",
+        turns: [
+          { tool_calls: [{ name: "ref_add", arguments: { title: "First work", authors: "Ames, A.", year: 2001 } }, { name: "ref_add", arguments: { title: "Second work" } }] },
+          { tool_calls: [{ name: "chunk_write", arguments: { title: "Intro", content: "See [[ref:{{tool.1.id}}]] and [ref:{{tool.0.id}}]." } }] },
+          { tool_calls: [{ name: "ref_renumber", arguments: {} }] },
+          { content: "Renumbered." },
+        ],
+      },
+      {
         match: "SWITCH-YOLO",
         turns: [
           { firstDelayMs: 1500, tool_calls: [{ name: "chunk_write", arguments: { title: "Temp", content: "x" } }] },
@@ -77,4 +86,16 @@ test("yolo switched on for the running run skips the question", async () => {
   assert.ok(types.includes("section.remove"));
   assert.equal((await alice.paper(paperId)).sections.length, 0);
   assert.deepEqual((await alice.api("POST", "/ai/agent/yolo", { paperId, yolo: false })).json, { ok: true, active: false });
+});
+
+test("references without a DOI are added unverified and renumbered by first citation", async () => {
+  const paperId = await alice.createPaper();
+  const stream = alice.run(paperId, "RENUMBER refs");
+  await stream.done;
+  const added = stream.events.filter((e) => e.type === "reference.add").map((e) => e.reference);
+  assert.deepEqual(added.map((r) => [r.title, r.num, r.verified]), [["First work", 1, false], ["Second work", 2, false]]);
+  const renumber = stream.events.find((e) => e.type === "reference.renumber");
+  assert.deepEqual(renumber.assignments, [{ id: added[1].id, num: 1 }, { id: added[0].id, num: 2 }]);
+  const stored = (await alice.paper(paperId)).references.map((r) => [r.title, r.num]).sort((a, b) => a[1] - b[1]);
+  assert.deepEqual(stored, [["Second work", 1], ["First work", 2]]);
 });
