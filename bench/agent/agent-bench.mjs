@@ -148,7 +148,7 @@ async function main() {
 
   // 3. Time to the first audio byte of a 20-word sentence.
   {
-    const text = "The annealed titania samples showed markedly higher crystallinity and faster dye degradation than the untreated powder under ultraviolet light.";
+    const text = "The annealed titania samples showed markedly higher crystallinity and faster dye degradation than the untreated reference powder under ultraviolet light.";
     const times = [];
     for (let i = 0; i < 21; i++) {
       const start = performance.now();
