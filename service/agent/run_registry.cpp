@@ -4,6 +4,11 @@ namespace quorix::agent {
 
 namespace {
 constexpr std::size_t k_recent_runs = 256;
+
+/// A run holds its paper until it finishes or is told to stop: once cancelled it only winds
+/// down (its own stream and observers still get `run.cancel`), so a resume sent right after
+/// Stop starts at once instead of meeting a 409 or attaching to the dying run.
+bool holds_paper(const Run& run) { return !run.finished() && !run.cancel_requested(); }
 }
 
 RunRegistry::~RunRegistry() { shutdown(); }
@@ -13,7 +18,7 @@ StartOutcome RunRegistry::start(RunInfo info, bool yolo, bool force) {
     StartOutcome outcome;
     if (m_shutting_down) return outcome;
     auto it = m_active.find(info.paper_id);
-    if (it != m_active.end() && !it->second->finished()) {
+    if (it != m_active.end() && holds_paper(*it->second)) {
         if (!force) {
             outcome.active = it->second;
             return outcome;
@@ -69,7 +74,7 @@ void RunRegistry::join_finished_locked(std::vector<std::thread>& out) {
 std::shared_ptr<Run> RunRegistry::active(const std::string& paper_id) const {
     std::lock_guard lock(m_mutex);
     auto it = m_active.find(paper_id);
-    if (it == m_active.end() || it->second->finished()) return nullptr;
+    if (it == m_active.end() || !holds_paper(*it->second)) return nullptr;
     return it->second;
 }
 

@@ -34,6 +34,7 @@ public:
     /// Runs `work` on a thread of its own; the run leaves the active table when it returns.
     void spawn(const std::shared_ptr<Run>& run, std::function<void()> work);
 
+    /// The paper's running run; a run that was asked to cancel no longer counts.
     std::shared_ptr<Run> active(const std::string& paper_id) const;
     /// The active or recently finished run holding an open confirmation with this id.
     std::shared_ptr<Run> find_by_confirm(const std::string& confirm_id) const;

@@ -199,6 +199,20 @@ test("a second start answers 409; force cancels the running run", async () => {
   assert.ok(!turns.includes("QUICK-RUN two"), "a refused start leaves no turn");
 });
 
+test("a cancelled run frees its paper at once: status is inactive and a plain start is accepted", async () => {
+  const paperId = await alice.createPaper();
+  const first = alice.run(paperId, "HOLD-RUN one");
+  await first.waitFor((e) => e.type === "delta");
+  assert.deepEqual((await alice.api("POST", "/ai/agent/cancel", { paperId })).json, { ok: true, cancelled: true });
+  assert.equal((await alice.api("GET", `/ai/agent/status/${paperId}`)).json.active, false);
+
+  const resumed = alice.run(paperId, "QUICK-RUN resumed");
+  await Promise.all([first.done, resumed.done]);
+  assert.equal(resumed.status, 200);
+  assert.equal(first.events.at(-1).type, "run.cancel");
+  assert.equal(resumed.events.at(-1).type, "run.complete");
+});
+
 test("cancel during a tool keeps completed edits and stores nothing of the cut tool", async () => {
   const paperId = await alice.createPaper();
   const stream = alice.run(paperId, "CANCEL-IN-TOOL now");
