@@ -10,6 +10,7 @@
 #include "api/context.h"
 #include "http/body.h"
 #include "http/message.h"
+#include "http/router.h"
 
 namespace quorix::api {
 
@@ -39,6 +40,24 @@ class Fields {
 
 /// The paper named by path parameter `param` when the caller owns it.
 std::optional<store::Paper> owned_paper(Context& ctx, const http::Request& req, const char* param = "id");
+
+/// Wraps a handler of a route under one paper: answers 401 without a session and 404 when the
+/// paper named by `param` is missing or another account's, so `handler(req, paper)` only ever
+/// sees the caller's own paper.
+template <class Handler>
+http::Handler paper_route(Context& ctx, const char* param, Handler handler) {
+  return [&ctx, param, handler = std::move(handler)](http::Request& req) -> http::Response {
+    if (!req.identity.signed_in()) return http::unauthorized();
+    auto paper = owned_paper(ctx, req, param);
+    if (!paper) return http::not_found();
+    return handler(req, *paper);
+  };
+}
+
+template <class Handler>
+http::Handler paper_route(Context& ctx, Handler handler) {
+  return paper_route(ctx, "id", std::move(handler));
+}
 
 json user_json(const store::User& u);
 json paper_summary_json(const store::Paper& p);

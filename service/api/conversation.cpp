@@ -7,34 +7,25 @@
 namespace quorix::api {
 
 void register_conversation_routes(http::Router& router, Context& ctx) {
-  router.add("GET", "/ai/conversation/{paperId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req, "paperId");
-    if (!p) return http::not_found();
+  router.add("GET", "/ai/conversation/{paperId}", paper_route(ctx, "paperId", [&ctx](http::Request&, const store::Paper& paper) {
     json turns = json::array();
-    for (auto& t : ctx.store.turns(p->id)) {
+    for (auto& t : ctx.store.turns(paper.id)) {
       json turn = {{"role", t.role}, {"content", t.content}, {"at", t.at}};
       if (t.run_id) turn["runId"] = *t.run_id;
       turns.push_back(std::move(turn));
     }
     return http::json({{"turns", turns}});
-  });
+  }));
 
-  router.add("DELETE", "/ai/conversation/{paperId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req, "paperId");
-    if (!p) return http::not_found();
-    ctx.store.clear_turns(p->id);
+  router.add("DELETE", "/ai/conversation/{paperId}", paper_route(ctx, "paperId", [&ctx](http::Request&, const store::Paper& paper) {
+    ctx.store.clear_turns(paper.id);
     return http::json({{"ok", true}});
-  });
+  }));
 
-  router.add("DELETE", "/ai/conversation/{paperId}/last-stub", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req, "paperId");
-    if (!p) return http::not_found();
-    bool removed = ctx.store.pop_last_stub(p->id);
+  router.add("DELETE", "/ai/conversation/{paperId}/last-stub", paper_route(ctx, "paperId", [&ctx](http::Request&, const store::Paper& paper) {
+    bool removed = ctx.store.pop_last_stub(paper.id);
     return http::json({{"ok", true}, {"removed", removed}});
-  });
+  }));
 
   router.add("GET", "/papers/{id}/session-memory", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();

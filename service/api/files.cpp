@@ -67,21 +67,15 @@ http::Response store_upload(Context& ctx, http::Request& req, const std::string&
 }  // namespace
 
 void register_file_routes(http::Router& router, Context& ctx) {
-  router.add("GET", "/papers/{id}/files", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("GET", "/papers/{id}/files", paper_route(ctx, [&ctx](http::Request&, const store::Paper& paper) {
     json list = json::array();
-    for (auto& f : ctx.store.files(p->id)) list.push_back(file_json(f));
+    for (auto& f : ctx.store.files(paper.id)) list.push_back(file_json(f));
     return http::json({{"projectFiles", list}});
-  });
+  }));
 
-  router.add_upload("POST", "/papers/{id}/files/upload", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    return store_upload(ctx, req, p->id);
-  });
+  router.add_upload("POST", "/papers/{id}/files/upload", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    return store_upload(ctx, req, paper.id);
+  }));
 
   router.add_upload("POST", "/files/upload", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
@@ -93,10 +87,7 @@ void register_file_routes(http::Router& router, Context& ctx) {
     return res;
   });
 
-  router.add("PATCH", "/papers/{id}/files/{name}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("PATCH", "/papers/{id}/files/{name}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -105,40 +96,31 @@ void register_file_routes(http::Router& router, Context& ctx) {
     if (!f.bad().empty()) return f.bad_response();
     if (!new_name || !valid_name(*new_name)) return http::error(400, "Invalid file name");
     try {
-      if (!ctx.store.rename_file(p->id, req.param("name"), *new_name)) return http::not_found();
+      if (!ctx.store.rename_file(paper.id, req.param("name"), *new_name)) return http::not_found();
     } catch (const std::runtime_error& e) {
       if (std::string(e.what()) == "exists") return http::error(409, "A file with that name already exists");
       throw;
     }
-    return http::json({{"ok", true}, {"file", file_json(*ctx.store.file(p->id, *new_name))}});
-  });
+    return http::json({{"ok", true}, {"file", file_json(*ctx.store.file(paper.id, *new_name))}});
+  }));
 
-  router.add("DELETE", "/papers/{id}/files/{name}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    auto blob = ctx.store.delete_file(p->id, req.param("name"));
+  router.add("DELETE", "/papers/{id}/files/{name}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    auto blob = ctx.store.delete_file(paper.id, req.param("name"));
     if (!blob) return http::not_found();
     ctx.blobs.remove(*blob);
     return http::json({{"ok", true}, {"name", req.param("name")}});
-  });
+  }));
 
-  router.add("GET", "/papers/{id}/files/{name}/content", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    auto f = ctx.store.file(p->id, req.param("name"));
+  router.add("GET", "/papers/{id}/files/{name}/content", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    auto f = ctx.store.file(paper.id, req.param("name"));
     if (!f) return http::not_found();
     if (f->size > kMaxTextContent) return http::error(413, "File too large to show as text");
     auto text = ctx.blobs.read(f->blob);
     if (!text) return http::error(500, "File content is missing");
     return http::json({{"name", f->name}, {"type", f->type}, {"content", *text}});
-  });
+  }));
 
-  router.add("PUT", "/papers/{id}/files/{name}/content", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("PUT", "/papers/{id}/files/{name}/content", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -148,22 +130,19 @@ void register_file_routes(http::Router& router, Context& ctx) {
     const auto& name = req.param("name");
     if (!valid_name(name)) return http::error(400, "Invalid file name");
     store::ProjectFile f;
-    f.paper_id = p->id;
+    f.paper_id = paper.id;
     f.name = name;
-    auto existing = ctx.store.file(p->id, name);
+    auto existing = ctx.store.file(paper.id, name);
     f.type = existing ? existing->type : media_type(name, "");
     f.size = static_cast<std::int64_t>(content->size());
     f.blob = ctx.blobs.write(*content);
     auto replaced = ctx.store.put_file(f);
     if (replaced) ctx.blobs.remove(*replaced);
     return http::json({{"ok", true}, {"file", file_json(f)}});
-  });
+  }));
 
-  router.add("GET", "/papers/{id}/files/{name}/raw", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    auto f = ctx.store.file(p->id, req.param("name"));
+  router.add("GET", "/papers/{id}/files/{name}/raw", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    auto f = ctx.store.file(paper.id, req.param("name"));
     if (!f) return http::not_found();
     http::Response res;
     res.file = ctx.blobs.path(f->blob);
@@ -173,7 +152,7 @@ void register_file_routes(http::Router& router, Context& ctx) {
     res.headers.emplace_back("X-Content-Type-Options", "nosniff");
     res.headers.emplace_back("Content-Security-Policy", "sandbox");
     return res;
-  });
+  }));
 }
 
 }  // namespace quorix::api

@@ -64,17 +64,11 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     return http::json(paper_json(ctx, p), 201);
   });
 
-  router.add("GET", "/papers/{id}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    return http::json(paper_json(ctx, *p));
-  });
+  router.add("GET", "/papers/{id}", paper_route(ctx, [&ctx](http::Request&, const store::Paper& paper) {
+    return http::json(paper_json(ctx, paper));
+  }));
 
-  router.add("PATCH", "/papers/{id}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("PATCH", "/papers/{id}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -98,18 +92,15 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     }
     if (!f.bad().empty()) return f.bad_response();
     if (patch.status && !kStatuses.count(*patch.status)) return http::error(400, "Invalid field: status");
-    ctx.store.update_paper(p->id, patch);
-    auto updated = ctx.store.paper(req.identity.user_id, p->id);
+    ctx.store.update_paper(paper.id, patch);
+    auto updated = ctx.store.paper(req.identity.user_id, paper.id);
     return http::json(paper_summary_json(*updated));
-  });
+  }));
 
-  router.add("DELETE", "/papers/{id}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    for (auto& blob : ctx.store.delete_paper(p->id)) ctx.blobs.remove(blob);
-    return http::json({{"ok", true}, {"id", p->id}});
-  });
+  router.add("DELETE", "/papers/{id}", paper_route(ctx, [&ctx](http::Request&, const store::Paper& paper) {
+    for (auto& blob : ctx.store.delete_paper(paper.id)) ctx.blobs.remove(blob);
+    return http::json({{"ok", true}, {"id", paper.id}});
+  }));
 
   router.add("GET", "/shared/{id}", [&ctx](http::Request& req) {
     auto p = ctx.store.shared_paper(req.param("id"));
@@ -118,10 +109,7 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   });
 
   // Sections -------------------------------------------------------------------------------
-  router.add("POST", "/papers/{id}/sections", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("POST", "/papers/{id}/sections", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -136,7 +124,7 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     if (!f.bad().empty()) return f.bad_response();
     if (level && (*level < 1 || *level > 16)) return http::error(400, "Invalid field: level");
     store::Section s;
-    s.paper_id = p->id;
+    s.paper_id = paper.id;
     s.num = num.value_or("");
     s.title = title.value_or("");
     s.content = content.value_or("");
@@ -145,12 +133,9 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     s.position = 0;
     ctx.store.insert_section(s, static_cast<int>(std::clamp(at, 0LL, 1LL << 30)));
     return http::json(section_json(s), 201);
-  });
+  }));
 
-  router.add("PUT", "/papers/{id}/sections/order", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("PUT", "/papers/{id}/sections/order", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -159,19 +144,16 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     if (!ids) return http::error(400, "orderedIds must list the paper's section ids");
     std::vector<std::string> wanted = ids->get<std::vector<std::string>>();
     std::vector<std::string> have;
-    for (auto& s : ctx.store.sections(p->id)) have.push_back(s.id);
+    for (auto& s : ctx.store.sections(paper.id)) have.push_back(s.id);
     auto a = wanted, b = have;
     std::sort(a.begin(), a.end());
     std::sort(b.begin(), b.end());
     if (a != b) return http::error(400, "orderedIds must list exactly the paper's section ids");
-    ctx.store.reorder_sections(p->id, wanted);
+    ctx.store.reorder_sections(paper.id, wanted);
     return http::json({{"ok", true}, {"orderedIds", wanted}});
-  });
+  }));
 
-  router.add("PATCH", "/papers/{id}/sections/{sectionId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("PATCH", "/papers/{id}/sections/{sectionId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -180,23 +162,17 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     auto content = f.text("content");
     if (!f.bad().empty()) return f.bad_response();
     if (!title && !content) return http::error(400, "Send content or title");
-    if (!ctx.store.update_section(p->id, req.param("sectionId"), title, content)) return http::not_found();
-    return http::json(section_json(*ctx.store.section(p->id, req.param("sectionId"))));
-  });
+    if (!ctx.store.update_section(paper.id, req.param("sectionId"), title, content)) return http::not_found();
+    return http::json(section_json(*ctx.store.section(paper.id, req.param("sectionId"))));
+  }));
 
-  router.add("DELETE", "/papers/{id}/sections/{sectionId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    if (!ctx.store.delete_section(p->id, req.param("sectionId"))) return http::not_found();
+  router.add("DELETE", "/papers/{id}/sections/{sectionId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    if (!ctx.store.delete_section(paper.id, req.param("sectionId"))) return http::not_found();
     return http::json({{"ok", true}, {"id", req.param("sectionId")}});
-  });
+  }));
 
   // Blocks ---------------------------------------------------------------------------------
-  router.add("POST", "/papers/{id}/blocks", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("POST", "/papers/{id}/blocks", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -207,21 +183,18 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     auto data = f.object("data");
     if (!f.bad().empty()) return f.bad_response();
     if (!type || !kBlockTypes.count(*type)) return http::error(400, "blockType must be figure, table or equation");
-    if (!section_id || !ctx.store.section(p->id, *section_id)) return http::error(400, "Unknown section");
+    if (!section_id || !ctx.store.section(paper.id, *section_id)) return http::error(400, "Unknown section");
     store::Block b;
-    b.paper_id = p->id;
+    b.paper_id = paper.id;
     b.section_id = *section_id;
     b.block_type = *type;
     b.caption = caption.value_or("");
     b.data = data.value_or(default_block_data(*type));
     ctx.store.create_block(b);
-    return http::json(block_with_label(ctx, p->id, b.id), 201);
-  });
+    return http::json(block_with_label(ctx, paper.id, b.id), 201);
+  }));
 
-  router.add("PATCH", "/papers/{id}/blocks/{blockId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("PATCH", "/papers/{id}/blocks/{blockId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
@@ -231,7 +204,7 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     auto expected = f.text("expectedUpdatedAt");
     if (!f.bad().empty()) return f.bad_response();
     store::Block current;
-    switch (ctx.store.update_block(p->id, req.param("blockId"), caption, data, expected, current)) {
+    switch (ctx.store.update_block(paper.id, req.param("blockId"), caption, data, expected, current)) {
       case store::BlockUpdate::missing:
         return http::not_found();
       case store::BlockUpdate::stale:
@@ -239,16 +212,13 @@ void register_paper_routes(http::Router& router, Context& ctx) {
       case store::BlockUpdate::updated:
         break;
     }
-    return http::json(block_with_label(ctx, p->id, current.id));
-  });
+    return http::json(block_with_label(ctx, paper.id, current.id));
+  }));
 
-  router.add("DELETE", "/papers/{id}/blocks/{blockId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    if (!ctx.store.delete_block(p->id, req.param("blockId"))) return http::not_found();
+  router.add("DELETE", "/papers/{id}/blocks/{blockId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    if (!ctx.store.delete_block(paper.id, req.param("blockId"))) return http::not_found();
     return http::json({{"ok", true}, {"id", req.param("blockId")}});
-  });
+  }));
 
   // References -----------------------------------------------------------------------------
   auto apply_reference_fields = [](Fields& f, store::Reference& r) {
@@ -267,30 +237,24 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     if (auto v = f.nullable_text("limitations")) r.limitations = *v;
   };
 
-  router.add("POST", "/papers/{id}/refs", [&ctx, apply_reference_fields](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
+  router.add("POST", "/papers/{id}/refs", paper_route(ctx, [&ctx, apply_reference_fields](http::Request& req, const store::Paper& paper) {
     std::string err;
     auto body = http::read_json_object(req.body, err);
     if (!body) return http::error(400, err);
     Fields f(*body);
     store::Reference r;
-    r.paper_id = p->id;
+    r.paper_id = paper.id;
     int next = 1;
-    for (auto& existing : ctx.store.references(p->id)) next = std::max(next, existing.num + 1);
+    for (auto& existing : ctx.store.references(paper.id)) next = std::max(next, existing.num + 1);
     r.num = next;
     apply_reference_fields(f, r);
     if (!f.bad().empty()) return f.bad_response();
     ctx.store.create_reference(r);
     return http::json(reference_json(r), 201);
-  });
+  }));
 
-  router.add("PATCH", "/papers/{id}/refs/{refId}", [&ctx, apply_reference_fields](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    auto r = ctx.store.reference(p->id, req.param("refId"));
+  router.add("PATCH", "/papers/{id}/refs/{refId}", paper_route(ctx, [&ctx, apply_reference_fields](http::Request& req, const store::Paper& paper) {
+    auto r = ctx.store.reference(paper.id, req.param("refId"));
     if (!r) return http::not_found();
     std::string err;
     auto body = http::read_json_object(req.body, err);
@@ -300,15 +264,12 @@ void register_paper_routes(http::Router& router, Context& ctx) {
     if (!f.bad().empty()) return f.bad_response();
     ctx.store.save_reference(*r);
     return http::json(reference_json(*r));
-  });
+  }));
 
-  router.add("DELETE", "/papers/{id}/refs/{refId}", [&ctx](http::Request& req) {
-    if (!req.identity.signed_in()) return http::unauthorized();
-    auto p = owned_paper(ctx, req);
-    if (!p) return http::not_found();
-    if (!ctx.store.delete_reference(p->id, req.param("refId"))) return http::not_found();
+  router.add("DELETE", "/papers/{id}/refs/{refId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
+    if (!ctx.store.delete_reference(paper.id, req.param("refId"))) return http::not_found();
     return http::json({{"ok", true}, {"id", req.param("refId")}});
-  });
+  }));
 
   router.add("GET", "/references/verify/{doi}", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
