@@ -214,7 +214,7 @@ private:
             turn.paper_id = m_run.info().paper_id;
             turn.role = role;
             turn.content = content;
-            turn.at = iso_now();
+            turn.at = util::iso_now_ms();
             turn.run_id = m_run.id();
             m_store.add_turn(turn);
         } catch (const std::exception&) {
@@ -244,8 +244,8 @@ private:
         if (!m_settings.trace_dir.empty()) {
             auto ended = m_run.ended_at();
             save_trace(m_settings.trace_dir, m_run.info().paper_id, m_run.id(),
-                       m_trace.to_json(m_run.info().instruction, to_string(status), iso_time(m_run.started_at()),
-                                       ended ? std::optional<std::string>(iso_time(*ended)) : std::nullopt));
+                       m_trace.to_json(m_run.info().instruction, to_string(status), util::iso_time(m_run.started_at()),
+                                       ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt));
         }
     }
 

@@ -1,6 +1,5 @@
 #include "agent/run.h"
 
-#include <ctime>
 #include <random>
 
 namespace quorix::agent {
@@ -28,20 +27,6 @@ std::string random_id(std::size_t bytes) {
     }
     return out;
 }
-
-std::string iso_time(std::chrono::system_clock::time_point t) {
-    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t.time_since_epoch()).count();
-    std::time_t secs = static_cast<std::time_t>(ms / 1000);
-    std::tm tm{};
-    gmtime_r(&secs, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms % 1000));
-    return out;
-}
-
-std::string iso_now() { return iso_time(std::chrono::system_clock::now()); }
 
 Run::Run(RunInfo info, bool yolo) : m_info(std::move(info)), m_started(std::chrono::system_clock::now()) {
     m_yolo.store(yolo);

@@ -112,8 +112,5 @@ private:
 /// A random identifier of `bytes` random bytes written as hex.
 std::string random_id(std::size_t bytes = 12);
 
-/// Current UTC time as ISO 8601 with milliseconds and "Z".
-std::string iso_now();
-std::string iso_time(std::chrono::system_clock::time_point t);
 
 }  // namespace quorix::agent

@@ -1,5 +1,7 @@
 #include "agent/service.h"
 
+#include "util/util.h"
+
 namespace quorix::agent {
 
 using nlohmann::json;
@@ -32,8 +34,8 @@ StartOutcome AgentService::start(StartRequest request) {
         std::lock_guard lock(m_mutex);
         if (m_settings.trace_dir.empty()) {
             auto ended = run->ended_at();
-            m_kept[run->id()] = trace->to_json(run->info().instruction, to_string(run->status()), iso_time(run->started_at()),
-                                               ended ? std::optional<std::string>(iso_time(*ended)) : std::nullopt);
+            m_kept[run->id()] = trace->to_json(run->info().instruction, to_string(run->status()), util::iso_time(run->started_at()),
+                                               ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt);
         }
         m_live.erase(run->id());
     });
@@ -47,8 +49,8 @@ std::optional<json> AgentService::trace(const std::string& paper_id, const std::
             auto run = m_registry.find(run_id);
             if (!run || run->info().paper_id != paper_id) return std::nullopt;
             auto ended = run->ended_at();
-            return it->second->to_json(run->info().instruction, to_string(run->status()), iso_time(run->started_at()),
-                                       ended ? std::optional<std::string>(iso_time(*ended)) : std::nullopt);
+            return it->second->to_json(run->info().instruction, to_string(run->status()), util::iso_time(run->started_at()),
+                                       ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt);
         }
         if (auto it = m_kept.find(run_id); it != m_kept.end()) {
             auto run = m_registry.find(run_id);

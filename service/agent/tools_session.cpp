@@ -87,7 +87,7 @@ ToolOutcome update_todos(ToolContext& ctx, const json& input) {
     store::PaperPatch patch;
     patch.todos = todos;
     ctx.store.update_paper(ctx.paper_id, patch);
-    ctx.run.emit({{"type", "todos.update"}, {"timestamp", iso_now()}, {"todos", todos}});
+    ctx.run.emit({{"type", "todos.update"}, {"timestamp", util::iso_now_ms()}, {"todos", todos}});
     auto done = std::count_if(todos.begin(), todos.end(), [](const json& t) { return t["status"] == "done"; });
     ToolOutcome out;
     out.content = {{"todos", todos}};
@@ -113,7 +113,7 @@ ToolOutcome update_memory(ToolContext& ctx, const json& input) {
     if (kind == "project") store_text_file(ctx, k_project_memory_file, next);
     else ctx.store.set_session_memory(ctx.paper_id, next);
     ctx.run.emit({{"type", "memory.updated"}, {"kind", kind}, {"length", char_count(next)},
-                  {"timestamp", iso_now()}});
+                  {"timestamp", util::iso_now_ms()}});
     ToolOutcome out;
     out.content = {{"kind", kind}, {"length", char_count(next)}};
     out.summary = "Updated " + std::string(kind == "project" ? "project memory (QUORIX.md)" : "session memory");

@@ -2,6 +2,7 @@
 // Small helpers shared by the layers: randomness, hashing, time texts.
 
 #include <cstdint>
+#include <chrono>
 #include <string>
 #include <string_view>
 
@@ -17,6 +18,7 @@ std::string sha256_hex(std::string_view text);
 /// "YYYY-MM-DD HH:MM:SS" in UTC, `offset_seconds` from now.
 std::string utc_now(std::int64_t offset_seconds = 0);
 /// "YYYY-MM-DDTHH:MM:SS.mmmZ" in UTC.
+std::string iso_time(std::chrono::system_clock::time_point t);
 std::string iso_now_ms();
 
 /// Counts whitespace-separated words.
