@@ -1,6 +1,7 @@
 import { useEffect, useLayoutEffect, useRef, useState } from "preact/hooks";
 import { composeInstruction } from "./conversation";
 import { applyMention, mentionAtCaret, mentionCandidates, type MentionMatch } from "./mentions";
+import { MicIcon, PaperclipIcon } from "./icons";
 
 export type VoicePhase = "idle" | "connecting" | "listening" | string;
 
@@ -190,7 +191,7 @@ export function Composer(props: ComposerProps) {
           disabled={disabled || props.voiceAvailable === false}
           onClick={props.onToggleVoice}
         >
-          {connecting ? <span class="qa-spinner" /> : listening ? <span class="qa-stop-square" /> : "🎙"}
+          {connecting ? <span class="qa-spinner" /> : listening ? <span class="qa-stop-square" /> : <MicIcon />}
         </button>
         <textarea
           ref={area}
@@ -218,7 +219,7 @@ export function Composer(props: ComposerProps) {
           onBlur={() => setMention(null)}
         />
         <button type="button" class="qa-attach" title="Attach files" disabled={attachDisabled} onClick={() => picker.current?.click()}>
-          📎
+          <PaperclipIcon />
         </button>
         <input
           ref={picker}

@@ -4,6 +4,7 @@ import { STOP_NOTICES, stopNoticeKind, type StopKind } from "./conversation";
 import { renderReply } from "./replyMarkdown";
 import { clockTime, relativeTime } from "./texts";
 import type { HistoryTurn, TodoSnapshot } from "./types";
+import { PlanIcon } from "./icons";
 
 /** The user's instruction. */
 export function UserTurn({ turn, now }: { turn: HistoryTurn; now: number }) {
@@ -78,7 +79,7 @@ export function TaskPlanCard({ snapshot }: { snapshot: TodoSnapshot }) {
   return (
     <div class="qa-plan">
       <div class="qa-plan-head">
-        <span>📋</span> <span class="qa-plan-title">Task plan</span> <span class="qa-time">{clockTime(snapshot.at)}</span>
+        <PlanIcon /> <span class="qa-plan-title">Task plan</span> <span class="qa-time">{clockTime(snapshot.at)}</span>
       </div>
       {snapshot.todos.map((t, i) => {
         const status = t.status === "done" ? "done" : t.status === "in_progress" ? "progress" : "open";
