@@ -1,13 +1,22 @@
 // Renders the SVG artwork in this folder to the WebP files the screens load from
-// web/public/illustrations. Run with: node web/pages/art/render.mjs
+// web/public/illustrations. Part of the screens' build (`npm run build:web`); a picture is drawn
+// again only when its SVG is newer than the WebP.
 import { chromium } from "playwright-core";
-import { readFileSync, writeFileSync } from "node:fs";
+import { existsSync, readFileSync, statSync, writeFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 
 const here = fileURLToPath(new URL(".", import.meta.url));
-const targets = [{ svg: "auth-hero.svg", out: "../../public/illustrations/auth-hero.webp", width: 1200, height: 1400 }];
+const allTargets = [{ svg: "auth-hero.svg", out: "../../public/illustrations/auth-hero.webp", width: 1200, height: 1400 }];
+const targets = allTargets.filter(
+  (t) => !existsSync(here + t.out) || statSync(here + t.out).mtimeMs < statSync(here + t.svg).mtimeMs,
+);
+if (targets.length === 0) process.exit(0);
 
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--disable-gpu"] });
+const browser = await chromium.launch({
+  executablePath: "/usr/bin/chromium",
+  args: ["--headless", "--no-sandbox", "--disable-gpu", "--no-first-run", "--disable-background-networking",
+    "--disable-component-update", "--disable-sync"],
+});
 const page = await browser.newPage();
 for (const target of targets) {
   const svg = readFileSync(here + target.svg, "utf8");
