@@ -1,5 +1,5 @@
 import { createPortal } from "preact/compat";
-import { useCallback, useEffect, useState } from "preact/hooks";
+import { useCallback, useEffect, useLayoutEffect, useState } from "preact/hooks";
 import { api } from "../../lib/api";
 import { useNotify } from "../../lib/Notification";
 import type { EditorBridge } from "../editorbridge";
@@ -38,7 +38,8 @@ export function AgentRunSlot() {
   }, [bridge, runtime]);
 
   const running = state.status === "running";
-  useEffect(() => {
+  // A layout effect, so Escape works from the very frame that first shows the run as running.
+  useLayoutEffect(() => {
     if (!running) return;
     const onKey = (e: KeyboardEvent) => {
       // An open trace viewer takes Escape for itself: closing an overlay must not stop the run.
