@@ -63,7 +63,7 @@ public:
                             {"totalTokens", result.usage->total_tokens}});
 
             if (!result.tool_calls.empty()) {
-                run_tools(turn, result);
+                run_tools(step_id, result);
                 m_run.emit({{"type", "step.complete"}, {"stepId", step_id},
                             {"result", std::to_string(result.tool_calls.size()) + " tool call" + (result.tool_calls.size() == 1 ? "" : "s")}});
                 if (m_run.cancel_requested()) return cancelled();
@@ -150,7 +150,7 @@ private:
         return outcome;
     }
 
-    void run_tools(int, const ChatResult& result) {
+    void run_tools(const std::string& step_id, const ChatResult& result) {
         json assistant = {{"role", "assistant"}, {"content", result.content.empty() ? json(nullptr) : json(result.content)}};
         json tool_calls = json::array();
         for (const auto& c : result.tool_calls)
@@ -160,13 +160,19 @@ private:
 
         ToolContext ctx{m_store, m_blobs, m_run, m_run.info().user_id, m_run.info().paper_id, m_settings.crossref_url,
                         m_settings.confirm_limit};
-        for (const auto& call : result.tool_calls) {
+        const auto total = result.tool_calls.size();
+        for (std::size_t index = 0; index < total; ++index) {
+            const auto& call = result.tool_calls[index];
             ToolOutcome outcome;
             json input = json::object();
             auto started = Clock::now();
             if (m_run.cancel_requested()) {
                 outcome = tool_error("Not run: the run was cancelled");
             } else {
+                // The step's progress: which call runs now, and the share of its calls already done.
+                m_run.emit({{"type", "step.progress"}, {"stepId", step_id},
+                            {"message", short_text(call.name, 60) + " (" + std::to_string(index + 1) + " of " + std::to_string(total) + ")"},
+                            {"progress", static_cast<double>(index) / static_cast<double>(total)}});
                 // The call is announced with its input before it runs; malformed input is shown raw.
                 json shown = json::parse(call.arguments.empty() ? "{}" : call.arguments, nullptr, false);
                 m_run.emit({{"type", "tool.call"}, {"callId", call.id}, {"toolName", call.name},

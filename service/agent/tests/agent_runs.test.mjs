@@ -59,6 +59,22 @@ const script = {
         { content: "Finished." },
       ],
     },
+    {
+      match: "FOCUS-RUN",
+      turns: [
+        {
+          tool_calls: [
+            { name: "chunk_write", arguments: { title: "Results", content: "Yields rose." } },
+            { name: "chunk_write", arguments: { title: "Notes", content: "Scratch." } },
+          ],
+        },
+        { tool_calls: [{ name: "ui_focus_chunk", arguments: { id: "{{tool.0.id}}" } }] },
+        { tool_calls: [{ name: "ui_focus_chunk", arguments: { id: "{{tool.1.id}}" } }] },
+        { tool_calls: [{ name: "ui_focus_chunk", arguments: { id: "{{tool.1.id}}" } }, { name: "chunk_remove", arguments: { id: "{{tool.1.id}}" } }] },
+        { tool_calls: [{ name: "chunk_remove", arguments: { id: "no-such-section" } }, { name: "ui_focus_chunk", arguments: { id: "{{tool.0.id}}" } }] },
+        { content: "Shown." },
+      ],
+    },
     { match: "LOOP-RUN", loop: true, turns: [{ tool_calls: [{ name: "chunk_read_outline", arguments: {} }] }] },
   ],
 };
@@ -112,6 +128,22 @@ test("a full run streams the catalogue's events in order and the stored paper ma
     const call = events.find((e) => e.type === "tool.call" && e.callId === r.callId);
     assert.ok(call && events.some((e) => e.type === "tool.preparing" && e.callId === r.callId));
     assert.equal(typeof call.input, "object");
+  }
+
+  // Before each of a step's tool calls, the step reports which call runs and the share done.
+  const progress = events.filter((e) => e.type === "step.progress");
+  assert.deepEqual(progress.map((e) => [e.message, e.progress]), [
+    ["chunk_read_outline (1 of 1)", 0],
+    ["chunk_write (1 of 2)", 0], ["chunk_write (2 of 2)", 0.5],
+    ["chunk_edit (1 of 1)", 0], ["chunk_remove (1 of 1)", 0], ["ref_add (1 of 1)", 0], ["block_insert (1 of 1)", 0],
+  ]);
+  for (const p of progress) {
+    const at = events.indexOf(p);
+    const step = events.findLast((e, i) => i < at && (e.type === "step.start" || e.type === "step.complete"));
+    assert.equal(step.type, "step.start", "progress is only sent while its step runs");
+    assert.equal(p.stepId, step.stepId);
+    assert.equal(events[at + 1].type, "tool.call");
+    assert.equal(p.message.split(" ")[0], events[at + 1].toolName);
   }
 
   // Document events carry exactly the payload fields the editor reads.
@@ -175,6 +207,31 @@ test("a full run streams the catalogue's events in order and the stored paper ma
   assert.ok(trace.turns[6].usage.promptTokens > 0);
   assert.equal(trace.turns[6].response.content, complete.summary);
   assert.equal((await bob.api("GET", `/ai/trace/${paperId}/${runId}`)).status, 404);
+});
+
+test("the run releases the focus when it moves, when the focused section goes, and before it ends", async () => {
+  const paperId = await alice.createPaper();
+  const stream = alice.run(paperId, "FOCUS-RUN show", { yolo: true });
+  await stream.done;
+  const [results, notes] = stream.events.filter((e) => e.type === "section.add").map((e) => e.section.id);
+  const focusTrail = stream.events
+    .filter((e) => ["focus.section", "unfocus.section", "section.remove", "run.complete"].includes(e.type))
+    .map((e) => [e.type, e.sectionId === results ? "results" : e.sectionId === notes ? "notes" : e.sectionId]);
+  assert.deepEqual(focusTrail, [
+    ["focus.section", "results"],
+    ["unfocus.section", "results"], ["focus.section", "notes"],
+    ["focus.section", "notes"],
+    ["unfocus.section", "notes"], ["section.remove", "notes"],
+    ["focus.section", "results"],
+    ["unfocus.section", "results"], ["run.complete", undefined],
+  ]);
+  // A cancelled run releases its focus too, before its cancel event.
+  const held = alice.run(paperId, "HOLD-RUN wait");
+  await held.waitFor((e) => e.type === "delta");
+  await alice.api("POST", "/ai/agent/cancel", { paperId });
+  await held.done;
+  assert.equal(held.events.at(-1).type, "run.cancel");
+  assert.ok(!held.events.some((e) => e.type === "unfocus.section"), "nothing was focused, nothing is released");
 });
 
 test("a second start answers 409; force cancels the running run", async () => {

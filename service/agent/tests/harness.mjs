@@ -267,7 +267,7 @@ function client(service, token) {
   };
 }
 
-/** The types of events, without delta/sentence/heartbeat/thinking noise. */
+/** The types of events, without delta/sentence/heartbeat/thinking/usage/step noise. */
 export function mainTypes(events) {
-  return events.map((e) => e.type).filter((t) => !["delta", "sentence", "heartbeat", "thinking", "usage.update", "step.start", "step.complete"].includes(t));
+  return events.map((e) => e.type).filter((t) => !["delta", "sentence", "heartbeat", "thinking", "usage.update", "step.start", "step.progress", "step.complete"].includes(t));
 }
