@@ -32,28 +32,63 @@ Run::Run(RunInfo info, bool yolo) : m_info(std::move(info)), m_started(std::chro
     m_yolo.store(yolo);
 }
 
+void Run::append_locked(json& event) {
+    event["id"] = m_info.run_id + ":" + std::to_string(++m_seq);
+    event["runId"] = m_info.run_id;
+    m_log.push_back(std::make_shared<const std::string>(
+        "data: " + event.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n"));
+}
+
+void Run::release_focus_locked() {
+    if (!m_focused) return;
+    json event = {{"type", "unfocus.section"}, {"sectionId", *m_focused}};
+    m_focused.reset();
+    append_locked(event);
+}
+
 json Run::emit(json event) {
-    std::string line;
     {
         std::lock_guard lock(m_log_mutex);
         if (m_finished.load()) return event;
-        event["id"] = m_info.run_id + ":" + std::to_string(++m_seq);
-        event["runId"] = m_info.run_id;
-        line = "data: " + event.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n";
-        m_log.push_back(std::make_shared<const std::string>(std::move(line)));
+        append_locked(event);
     }
     wake_all();
     return event;
+}
+
+void Run::focus_section(const std::string& section_id, json event) {
+    {
+        std::lock_guard lock(m_log_mutex);
+        if (m_finished.load()) return;
+        if (m_focused && *m_focused != section_id) release_focus_locked();
+        event["type"] = "focus.section";
+        event["sectionId"] = section_id;
+        append_locked(event);
+        m_focused = section_id;
+    }
+    wake_all();
+}
+
+void Run::release_focus_if(const std::function<bool(const std::string&)>& gone) {
+    {
+        std::lock_guard lock(m_log_mutex);
+        if (m_finished.load() || !m_focused || !gone(*m_focused)) return;
+        release_focus_locked();
+    }
+    wake_all();
+}
+
+std::optional<std::string> Run::focused_section() const {
+    std::lock_guard lock(m_log_mutex);
+    return m_focused;
 }
 
 void Run::finish(RunStatus status, json terminal_event) {
     {
         std::lock_guard lock(m_log_mutex);
         if (m_finished.load()) return;
-        terminal_event["id"] = m_info.run_id + ":" + std::to_string(++m_seq);
-        terminal_event["runId"] = m_info.run_id;
-        m_log.push_back(std::make_shared<const std::string>(
-            "data: " + terminal_event.dump(-1, ' ', false, json::error_handler_t::replace) + "\n\n"));
+        release_focus_locked();
+        append_locked(terminal_event);
         m_status = status;
         m_ended = std::chrono::system_clock::now();
         m_finished.store(true);

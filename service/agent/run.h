@@ -45,8 +45,16 @@ public:
     /// Stamps `event` with `id` (unique across runs) and `runId`, appends it to the log and
     /// wakes every watcher. Returns the stamped event.
     nlohmann::json emit(nlohmann::json event);
-    /// Emits the terminal event and marks the run finished. Later emits are dropped.
+    /// Emits the terminal event and marks the run finished. Later emits are dropped. A section
+    /// still in focus is released first with `unfocus.section`.
     void finish(RunStatus status, nlohmann::json terminal_event);
+
+    /// Emits `focus.section` for `section_id` (with the optional block and citation of `event`).
+    /// When the focus was on another section, that one is released with `unfocus.section` first.
+    void focus_section(const std::string& section_id, nlohmann::json event);
+    /// Releases the focus with `unfocus.section` when it rests on a section for which `gone` holds.
+    void release_focus_if(const std::function<bool(const std::string&)>& gone);
+    std::optional<std::string> focused_section() const;
 
     /// Copies the lines from `from` on into `out`; returns the index after the last copied line.
     std::size_t read(std::size_t from, std::vector<EventLine>& out) const;
@@ -84,6 +92,10 @@ public:
 
 private:
     void wake_all();
+    /// Stamps and appends one event; m_log_mutex must be held.
+    void append_locked(nlohmann::json& event);
+    /// Appends `unfocus.section` for the focused section, if any; m_log_mutex must be held.
+    void release_focus_locked();
 
     RunInfo m_info;
     std::chrono::system_clock::time_point m_started;
@@ -93,6 +105,7 @@ private:
     std::vector<EventLine> m_log;
     std::uint64_t m_seq = 0;
     RunStatus m_status = RunStatus::running;
+    std::optional<std::string> m_focused;  // the section the run last brought into focus
     std::atomic<bool> m_finished{false};
     mutable std::condition_variable m_finished_cv;
 

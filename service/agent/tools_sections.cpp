@@ -211,6 +211,8 @@ ToolOutcome remove_section(ToolContext& ctx, const json& input) {
         ctx.store.touch_paper(ctx.paper_id);
     });
     if (!removed) return tool_error("The section is gone");
+    // The focus cannot stay on a section that is no longer there.
+    ctx.run.release_focus_if([&](const std::string& focused) { return members.contains(focused); });
     ctx.run.emit({{"type", "section.remove"}, {"sectionId", section->id}});
     ToolOutcome out;
     out.content = {{"removed", std::vector<std::string>(members.begin(), members.end())}};
@@ -231,10 +233,10 @@ std::optional<std::string> guard_remove(ToolContext& ctx, const json& input) {
 ToolOutcome focus_section(ToolContext& ctx, const json& input) {
     auto section = find_section(ctx, input);
     if (!section) return tool_error(not_found(input));
-    json event = {{"type", "focus.section"}, {"sectionId", section->id}};
+    json event = json::object();
     if (auto b = text_arg(input, {"blockId"}); !b.empty()) event["blockId"] = b;
     if (auto r = text_arg(input, {"citationRefId"}); !r.empty()) event["citationRefId"] = r;
-    ctx.run.emit(event);
+    ctx.run.focus_section(section->id, std::move(event));
     ToolOutcome out;
     out.content = {{"focused", section->id}};
     out.summary = "Showed \"" + short_text(section->title, 60) + "\"";

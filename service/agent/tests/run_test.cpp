@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
 #include <future>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -63,6 +65,79 @@ TEST(Run, FinishIsTerminalAndWakesWatchers) {
     EXPECT_TRUE(run.wait_finished(0ms));
     run.unwatch(handle);
     EXPECT_EQ(run.watcher_count(), 0u);
+}
+
+/// The log as (type, sectionId) pairs; events without a section give an empty id.
+std::vector<std::pair<std::string, std::string>> focus_log(const AgentRun& run) {
+    std::vector<EventLine> lines;
+    run.read(0, lines);
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& line : lines) {
+        auto event = parse_line(line);
+        out.emplace_back(event["type"].get<std::string>(), event.value("sectionId", ""));
+    }
+    return out;
+}
+
+TEST(Run, FocusMovesReleaseTheOldSectionAndTheEndReleasesTheLast) {
+    using Log = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* name;
+        std::function<void(AgentRun&)> act;
+        Log expected;
+        std::optional<std::string> focused_before_end;
+    };
+    const std::vector<Case> cases = {
+        {"no focus, no release",
+         [](AgentRun&) {},
+         {}, std::nullopt},
+        {"focus again on the same section only pulses it",
+         [](AgentRun& r) { r.focus_section("s1", json::object()); r.focus_section("s1", {{"blockId", "b1"}}); },
+         {{"focus.section", "s1"}, {"focus.section", "s1"}}, "s1"},
+        {"a move releases the old section before focusing the new one",
+         [](AgentRun& r) { r.focus_section("s1", json::object()); r.focus_section("s2", json::object()); },
+         {{"focus.section", "s1"}, {"unfocus.section", "s1"}, {"focus.section", "s2"}}, "s2"},
+        {"removing the focused section releases it once",
+         [](AgentRun& r) {
+             r.focus_section("s1", json::object());
+             r.release_focus_if([](const std::string& id) { return id == "s1"; });
+             r.release_focus_if([](const std::string&) { return true; });
+         },
+         {{"focus.section", "s1"}, {"unfocus.section", "s1"}}, std::nullopt},
+        {"removing another section keeps the focus",
+         [](AgentRun& r) {
+             r.focus_section("s1", json::object());
+             r.release_focus_if([](const std::string& id) { return id == "s9"; });
+         },
+         {{"focus.section", "s1"}}, "s1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        AgentRun run(info_for("p1"), false);
+        c.act(run);
+        EXPECT_EQ(focus_log(run), c.expected);
+        EXPECT_EQ(run.focused_section(), c.focused_before_end);
+        run.finish(RunStatus::complete, {{"type", "run.complete"}});
+        auto expected = c.expected;
+        if (c.focused_before_end) expected.emplace_back("unfocus.section", *c.focused_before_end);
+        expected.emplace_back("run.complete", "");
+        EXPECT_EQ(focus_log(run), expected);
+        EXPECT_EQ(run.focused_section(), std::nullopt);
+        run.focus_section("s3", json::object());  // after the end nothing is sent
+        EXPECT_EQ(focus_log(run), expected);
+    }
+}
+
+TEST(Run, FocusEventCarriesBlockAndCitation) {
+    AgentRun run(info_for("p1"), false);
+    run.focus_section("s1", {{"blockId", "b1"}, {"citationRefId", "r1"}});
+    std::vector<EventLine> lines;
+    run.read(0, lines);
+    auto event = parse_line(lines.at(0));
+    EXPECT_EQ(event["type"], "focus.section");
+    EXPECT_EQ(event["sectionId"], "s1");
+    EXPECT_EQ(event["blockId"], "b1");
+    EXPECT_EQ(event["citationRefId"], "r1");
 }
 
 TEST(Run, ObserverFromAnyPointSeesEveryEventOnceInOrder) {
