@@ -79,6 +79,8 @@ ToolOutcome insert_block(ToolContext& ctx, const json& input) {
     auto stored = find_block(ctx, block.id, all);
     if (!stored) return tool_error("The block could not be stored");
     json payload = block_json(*stored, all);
+    // Stored figures are announced as blocks (with their label), like tables and equations; a
+    // `figure.insert` as well would make the editor show a second, unstored copy.
     ctx.run.emit({{"type", "block.insert"}, {"block", payload}});
     ToolOutcome out;
     out.content = payload;
