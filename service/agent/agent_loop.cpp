@@ -245,15 +245,7 @@ private:
         finish(RunStatus::cancelled, {{"type", "run.cancel"}});
     }
 
-    void finish(RunStatus status, json event) {
-        m_run.finish(status, std::move(event));
-        if (!m_settings.trace_dir.empty()) {
-            auto ended = m_run.ended_at();
-            save_trace(m_settings.trace_dir, m_run.info().paper_id, m_run.id(),
-                       m_trace.to_json(m_run.info().instruction, to_string(status), util::iso_time(m_run.started_at()),
-                                       ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt));
-        }
-    }
+    void finish(RunStatus status, json event) { m_run.finish(status, std::move(event)); }
 
     const AgentSettings& m_settings;
     store::Store& m_store;

@@ -30,7 +30,7 @@ struct AgentSettings {
 /// The text of the error sent when no model is configured.
 extern const char* const k_no_model_error;
 
-/// Runs the whole agent loop for `run`. `context` is the request's `AgentContext`; `replaced` is
+/// Runs the whole agent loop for `run`; the caller keeps `trace` once the run has ended. `context` is the request's `AgentContext`; `replaced` is
 /// the run that `force` cancelled, waited for before the first change. Never throws.
 void run_agent(const AgentSettings& settings, store::Store& store, store::Blobs& blobs, Run& run, Trace& trace,
                const nlohmann::json& context, std::shared_ptr<Run> replaced);

@@ -274,6 +274,10 @@ void register_agent_routes(http::Router& router, api::Context& ctx) {
     router.add("POST", "/profile/generate", [&ctx](http::Request& req) { return generate_profile(ctx, req); });
 }
 
+void forget_paper(const std::string& paper_id) {
+    if (g_service) g_service->forget_paper(paper_id);
+}
+
 void shutdown_agent() {
     if (g_service) g_service->shutdown();
 }

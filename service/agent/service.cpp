@@ -31,15 +31,32 @@ StartOutcome AgentService::start(StartRequest request) {
     auto replaced = outcome.replaced;
     m_registry.spawn(run, [this, run, trace, replaced, context = std::move(request.context)] {
         run_agent(m_settings, m_store, m_blobs, *run, *trace, context, replaced);
-        std::lock_guard lock(m_mutex);
-        if (m_settings.trace_dir.empty()) {
-            auto ended = run->ended_at();
-            m_kept[run->id()] = trace->to_json(run->info().instruction, to_string(run->status()), util::iso_time(run->started_at()),
-                                               ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt);
-        }
-        m_live.erase(run->id());
+        keep_trace(*run, *trace);
     });
     return outcome;
+}
+
+void AgentService::keep_trace(const Run& run, const Trace& trace) {
+    const auto& info = run.info();
+    auto ended = run.ended_at();
+    // Saved under the lock that forget_paper takes, after checking that the paper still exists:
+    // a paper deleted while its run winds down leaves no trace behind.
+    std::lock_guard lock(m_mutex);
+    m_live.erase(info.run_id);
+    if (!m_store.paper(info.user_id, info.paper_id)) return;
+    auto record = trace.to_json(info.instruction, to_string(run.status()), util::iso_time(run.started_at()),
+                                ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt);
+    if (m_settings.trace_dir.empty())
+        m_kept[info.run_id] = {info.paper_id, std::move(record)};
+    else
+        save_trace(m_settings.trace_dir, info.paper_id, info.run_id, record);
+}
+
+void AgentService::forget_paper(const std::string& paper_id) {
+    if (auto run = m_registry.active(paper_id)) run->request_cancel();
+    std::lock_guard lock(m_mutex);
+    std::erase_if(m_kept, [&](const auto& entry) { return entry.second.paper_id == paper_id; });
+    remove_traces(m_settings.trace_dir, paper_id);
 }
 
 std::optional<json> AgentService::trace(const std::string& paper_id, const std::string& run_id) {
@@ -52,10 +69,8 @@ std::optional<json> AgentService::trace(const std::string& paper_id, const std::
             return it->second->to_json(run->info().instruction, to_string(run->status()), util::iso_time(run->started_at()),
                                        ended ? std::optional<std::string>(util::iso_time(*ended)) : std::nullopt);
         }
-        if (auto it = m_kept.find(run_id); it != m_kept.end()) {
-            auto run = m_registry.find(run_id);
-            if (run && run->info().paper_id == paper_id) return it->second;
-        }
+        if (auto it = m_kept.find(run_id); it != m_kept.end())
+            return it->second.paper_id == paper_id ? std::optional<json>(it->second.trace) : std::nullopt;
     }
     return load_trace(m_settings.trace_dir, paper_id, run_id);
 }

@@ -43,15 +43,26 @@ public:
     /// The trace of a run of this paper: live while it runs, from disk afterwards.
     std::optional<nlohmann::json> trace(const std::string& paper_id, const std::string& run_id);
 
+    /// Forgets a deleted paper's traces (files and kept ones) and stops its run; a run still
+    /// winding down keeps no trace, since its paper is gone.
+    void forget_paper(const std::string& paper_id);
+
     void shutdown() { m_registry.shutdown(); }
 
 private:
+    /// Keeps the trace of an ended run: saved in the trace folder, or in memory without one.
+    void keep_trace(const Run& run, const Trace& trace);
+
     AgentSettings m_settings;
     store::Store& m_store;
     store::Blobs& m_blobs;
     std::mutex m_mutex;
     std::map<std::string, std::shared_ptr<Trace>> m_live;  // run id -> trace
-    std::map<std::string, nlohmann::json> m_kept;          // finished traces when no trace folder is set
+    struct KeptTrace {
+        std::string paper_id;
+        nlohmann::json trace;
+    };
+    std::map<std::string, KeptTrace> m_kept;  // run id -> finished trace, when no trace folder is set
     RunRegistry m_registry;  // last: its threads stop before the members above go
 };
 

@@ -82,4 +82,10 @@ std::optional<json> load_trace(const std::filesystem::path& dir, const std::stri
     return j;
 }
 
+void remove_traces(const std::filesystem::path& dir, const std::string& paper_id) {
+    if (dir.empty() || !is_our_id(paper_id)) return;
+    std::error_code ec;
+    std::filesystem::remove_all(dir / paper_id, ec);
+}
+
 }  // namespace quorix::agent

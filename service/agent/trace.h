@@ -34,5 +34,7 @@ bool save_trace(const std::filesystem::path& dir, const std::string& paper_id, c
                 const nlohmann::json& trace);
 std::optional<nlohmann::json> load_trace(const std::filesystem::path& dir, const std::string& paper_id,
                                          const std::string& run_id);
+/// Removes every trace file of the paper (its folder under `dir`).
+void remove_traces(const std::filesystem::path& dir, const std::string& paper_id);
 
 }  // namespace quorix::agent

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <set>
 
+#include "agent/routes.h"
 #include "api/common.h"
 #include "api/handlers.h"
 #include "refs/crossref.h"
@@ -99,6 +100,7 @@ void register_paper_routes(http::Router& router, Context& ctx) {
 
   router.add("DELETE", "/papers/{id}", paper_route(ctx, [&ctx](http::Request&, const store::Paper& paper) {
     for (auto& blob : ctx.store.delete_paper(paper.id)) ctx.blobs.remove(blob);
+    agent::forget_paper(paper.id);
     return http::json({{"ok", true}, {"id", paper.id}});
   }));
 

@@ -2,6 +2,8 @@
 
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { join } from "node:path";
 import { startService, startModel, startCrossref, signUp, mainTypes, send } from "./harness.mjs";
 
 const works = {
@@ -232,6 +234,44 @@ test("the run releases the focus when it moves, when the focused section goes, a
   await held.done;
   assert.equal(held.events.at(-1).type, "run.cancel");
   assert.ok(!held.events.some((e) => e.type === "unfocus.section"), "nothing was focused, nothing is released");
+});
+
+test("deleting a paper deletes its run traces, also of a run still going", async () => {
+  const traceFile = (paperId, runId) => join(service.dataDir, "traces", paperId, `${runId}.json`);
+  const paperId = await alice.createPaper();
+  const other = await alice.createPaper();
+  const runs = [];
+  for (const [paper, text] of [[paperId, "QUICK-RUN one"], [paperId, "QUICK-RUN two"], [other, "QUICK-RUN kept"]]) {
+    const stream = alice.run(paper, text);
+    await stream.done;
+    runs.push([paper, stream.events[0].runId]);
+  }
+  for (const [paper, runId] of runs) {
+    assert.ok(existsSync(traceFile(paper, runId)), "an ended run's trace is saved");
+    assert.equal((await alice.api("GET", `/ai/trace/${paper}/${runId}`)).status, 200);
+  }
+  // Bob cannot delete Alice's paper, and her traces stay.
+  assert.equal((await bob.api("DELETE", `/papers/${paperId}`)).status, 404);
+  assert.ok(existsSync(traceFile(...runs[0])));
+
+  assert.equal((await alice.api("DELETE", `/papers/${paperId}`)).status, 200);
+  for (const [paper, runId] of runs.slice(0, 2)) {
+    assert.ok(!existsSync(traceFile(paper, runId)), "the deleted paper's trace is gone from disk");
+    assert.equal((await alice.api("GET", `/ai/trace/${paper}/${runId}`)).status, 404);
+  }
+  assert.ok(!existsSync(join(service.dataDir, "traces", paperId)));
+  assert.ok(existsSync(traceFile(...runs[2])), "other papers keep their traces");
+  assert.equal((await alice.api("GET", `/ai/trace/${runs[2][0]}/${runs[2][1]}`)).status, 200);
+
+  // A paper deleted while its run goes: the run stops and leaves no trace behind.
+  const busy = await alice.createPaper();
+  const held = alice.run(busy, "HOLD-RUN until deleted");
+  await held.waitFor((e) => e.type === "delta");
+  assert.equal((await alice.api("DELETE", `/papers/${busy}`)).status, 200);
+  await held.done;
+  assert.equal(held.events.at(-1).type, "run.cancel");
+  await new Promise((r) => setTimeout(r, 300)); // the run's thread keeps its trace after the last event
+  assert.ok(!existsSync(join(service.dataDir, "traces", busy)), "no trace is saved for a deleted paper");
 });
 
 test("a second start answers 409; force cancels the running run", async () => {
