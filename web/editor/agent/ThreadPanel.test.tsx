@@ -67,7 +67,7 @@ describe("thread panel", () => {
   it("shows the empty state until a run starts, then the live card instead", () => {
     show(props({}));
     expect(text()).toContain("Describe what you want to write, edit, or check.");
-    expect(root.querySelector(".qa-empty animate")!.getAttribute("dur")).toBe("10s");
+    expect(root.querySelector(".qa-empty svg")!.getAttribute("data-loop-seconds")).toBe("10");
     expect(root.querySelector("[data-testid=agent-status]")!.textContent).toBe("idle");
     show(props({ status: "running", runStartedAt: Date.now() }));
     expect(text()).not.toContain("Describe what you want to write");
