@@ -296,6 +296,27 @@ describe("agent runs in the editor", () => {
     expect((await panel.boundingBox())!.width).toBe(300);
   });
 
+  it("focus mode slides the thread panel out, frees its width and keeps the composer's text", async () => {
+    const session = await registerUser(suite.service);
+    const page = await openEditor(session, await newPaper(session, "Focused"));
+    const box = page.locator("[data-testid=thread-panel] textarea");
+    await box.fill("half a thought");
+    const main = page.locator(".ed-main");
+    const paddingRight = () => main.evaluate((el) => getComputedStyle(el).paddingRight);
+    expect(await paddingRight()).not.toBe("0px");
+
+    await page.getByTitle("Focus mode — hide agent thread").click();
+    const aside = page.locator(".ed-agent-panel");
+    await expect.poll(() => aside.evaluate((el) => el.getBoundingClientRect().left >= innerWidth)).toBe(true);
+    expect(await aside.getAttribute("aria-hidden")).toBe("true");
+    expect(await aside.evaluate((el) => (el as HTMLElement).inert)).toBe(true);
+    await expect.poll(paddingRight).toBe("0px");
+
+    await page.getByTitle("Show agent thread").click();
+    await expect.poll(() => aside.evaluate((el) => Math.round(el.getBoundingClientRect().right) === innerWidth)).toBe(true);
+    expect(await box.inputValue()).toBe("half a thought");
+  });
+
   it("uploads dropped files before sending and names them in the instruction", async () => {
     const session = await registerUser(suite.service);
     const paperId = await newPaper(session, "Uploads");

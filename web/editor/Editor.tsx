@@ -232,7 +232,8 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   );
   const startLeftResize = usePanelResize(leftWidth, setLeftWidth, 200, 420);
   const showLeft = leftOpen && !narrow;
-  const showRight = !!slots.threadPanel && !focusMode && !narrow;
+  const hasRight = !!slots.threadPanel && !narrow;
+  const showRight = hasRight && !focusMode;
   // While the panel is tucked away its "Files" tab keeps a strip of the left edge.
   const leftInset = showLeft ? leftWidth : narrow ? 0 : 36;
   const rightInset = showRight ? rightWidth : 0;
@@ -283,8 +284,15 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
         </PaperCard>
       </main>
       {/* slot: agent thread panel (right) */}
-      {showRight ? (
-        <aside class="ed-agent-panel" data-side-panel="agent" style={{ width: `${rightWidth}px` }}>
+      {hasRight ? (
+        // Focus mode slides the panel out instead of unmounting it, so the thread keeps its place.
+        <aside
+          class={`ed-agent-panel${showRight ? "" : " is-hidden"}`}
+          data-side-panel="agent"
+          style={{ width: `${rightWidth}px` }}
+          aria-hidden={!showRight}
+          inert={!showRight}
+        >
           {slots.threadPanel}
         </aside>
       ) : null}
