@@ -7,15 +7,9 @@
 //   3. JS heap after each of 20 consecutive runs in one page.
 // The screens come from the built export; paper and conversation come from in-page answers to the
 // service calls, and the run streams from a local server, so only the editor and its agent are timed.
-import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
-import { extname, join, normalize } from "node:path";
-import { chromium } from "playwright-core";
+import { answerApi, cors, frameLine, launchChromium, ms, printLoad, serveExport } from "../lib/page.mjs";
 
 const outDir = process.argv[2];
-const apiBase = "http://127.0.0.1:7878/api";
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".png": "image/png" };
-const cors = { "access-control-allow-origin": "*", "access-control-allow-headers": "*", "access-control-allow-methods": "*" };
 
 const words = "vent microbe sulfide chemosynthesis community sample depth plume mineral temperature gradient flux carbon fixation".split(" ");
 const prose = (n, seed) => Array.from({ length: n }, (_, i) => words[(i * 5 + seed) % words.length]).join(" ");
@@ -63,57 +57,38 @@ const bench = { total: 5000, paceMs: 0, batch: 50, documentEvents: true };
 const DOCUMENT_TYPES = new Set(["section.edit", "focus.section"]);
 let runNo = 0;
 
-function serve(dir) {
-  const server = createServer(async (req, res) => {
-    if (req.url.startsWith("/bench-stream")) {
-      if (req.method === "OPTIONS") return res.writeHead(204, cors).end();
-      req.resume();
-      runNo++;
-      const events = recordedRun(runNo, bench.total).filter((e) => bench.documentEvents || !DOCUMENT_TYPES.has(e.type));
-      res.writeHead(200, { ...cors, "content-type": "text/event-stream", "cache-control": "no-store" });
-      for (let i = 0; i < events.length; i += bench.batch) {
-        res.write(events.slice(i, i + bench.batch).map((e) => `data: ${JSON.stringify(e)}\n`).join(""));
-        await new Promise((r) => (bench.paceMs ? setTimeout(r, bench.paceMs) : setImmediate(r)));
-      }
-      return res.end();
-    }
-    const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    let file = join(dir, path === "/" ? "index.html" : path);
-    if (!extname(file)) file += ".html";
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+/** Streams a recorded run to the page in place of the service's /ai/agent/stream. */
+async function streamRun(req, res) {
+  if (!req.url.startsWith("/bench-stream")) return false;
+  if (req.method === "OPTIONS") {
+    res.writeHead(204, cors).end();
+    return true;
+  }
+  req.resume();
+  runNo++;
+  const events = recordedRun(runNo, bench.total).filter((e) => bench.documentEvents || !DOCUMENT_TYPES.has(e.type));
+  res.writeHead(200, { ...cors, "content-type": "text/event-stream", "cache-control": "no-store" });
+  for (let i = 0; i < events.length; i += bench.batch) {
+    res.write(events.slice(i, i + bench.batch).map((e) => `data: ${JSON.stringify(e)}\n`).join(""));
+    await new Promise((r) => (bench.paceMs ? setTimeout(r, bench.paceMs) : setImmediate(r)));
+  }
+  res.end();
+  return true;
 }
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted.length ? sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)] : NaN;
-}
-const ms = (v) => `${v.toFixed(1)} ms`;
-
-const server = await serve(outDir);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox", "--enable-precise-memory-info"] });
+const { server, origin } = await serveExport(outDir, streamRun);
+const browser = await launchChromium(["--enable-precise-memory-info"]);
 const thePaper = paper();
 
 async function openEditor() {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  await page.route(`${apiBase}/**`, (route) => {
-    const req = route.request();
-    const url = req.url();
-    if (req.method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
-    if (url.endsWith("/ai/agent/stream")) return route.continue({ url: `${origin}/bench-stream` });
-    if (url.endsWith("/papers/bench")) return route.fulfill({ json: thePaper, headers: cors });
-    if (url.endsWith("/files")) return route.fulfill({ json: { projectFiles: [] }, headers: cors });
-    if (url.includes("/ai/conversation/")) return route.fulfill({ json: { turns: [] }, headers: cors });
-    if (url.includes("/ai/agent/status/")) return route.fulfill({ json: { active: false }, headers: cors });
-    return route.fulfill({ json: {}, headers: cors });
+  await answerApi(page, (url) => {
+    if (url.endsWith("/ai/agent/stream")) return (route) => route.continue({ url: `${origin}/bench-stream` });
+    if (url.endsWith("/papers/bench")) return thePaper;
+    if (url.endsWith("/files")) return { projectFiles: [] };
+    if (url.includes("/ai/conversation/")) return { turns: [] };
+    if (url.includes("/ai/agent/status/")) return { active: false };
+    return {};
   });
   await page.goto(`${origin}/404.html`);
   await page.evaluate(() => localStorage.setItem("token", "bench-token"));
@@ -154,11 +129,7 @@ async function timedRun(page, instruction) {
   return page.evaluate(() => ({ duration: window.__bench.done - window.__bench.start, frames: window.__bench.frames.slice(1) }));
 }
 
-function frameLine(frames) {
-  const over = frames.filter((f) => f > 33).length;
-  return `frames ${frames.length}, p50 ${ms(percentile(frames, 50))}, p95 ${ms(percentile(frames, 95))}, max ${ms(Math.max(...frames))}, over 33 ms: ${over}`;
-}
-
+printLoad();
 console.log("bench/agent-web: 100-section paper, recorded-shape run of 5,000 events");
 
 {

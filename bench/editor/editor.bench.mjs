@@ -2,30 +2,9 @@
 // Measures navigation to interactive, keystroke-to-paint latency while typing in the middle
 // chunk, and frame times while 20 reveals play back to back. The screens come from the built
 // export; the paper comes from an in-page answer to the service calls, so only the editor is timed.
-import { createServer } from "node:http";
-import { readFile } from "node:fs/promises";
-import { extname, join, normalize } from "node:path";
-import { chromium } from "playwright-core";
+import { answerApi, frameLine, launchChromium, ms, percentile, printLoad, serveExport, spread, workMeter } from "../lib/page.mjs";
 
 const outDir = process.argv[2];
-const apiBase = "http://127.0.0.1:7878/api";
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css", ".svg": "image/svg+xml", ".woff2": "font/woff2", ".png": "image/png" };
-
-function serveStatic(dir) {
-  const server = createServer(async (req, res) => {
-    const path = normalize(decodeURIComponent(new URL(req.url, "http://x").pathname)).replace(/^(\.\.[/\\])+/, "");
-    let file = join(dir, path === "/" ? "index.html" : path);
-    if (!extname(file)) file += ".html";
-    try {
-      const body = await readFile(file);
-      res.writeHead(200, { "content-type": types[extname(file)] ?? "application/octet-stream" });
-      res.end(body);
-    } catch {
-      res.writeHead(404).end();
-    }
-  });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
-}
 
 const words = "catalyst surface nickel foam hydrogen evolution current density electrolyte sample measured overpotential stable reaction layer electrode data".split(" ");
 function prose(n, seed) {
@@ -54,46 +33,18 @@ function bigPaper() {
   return { id: "bench", title: "Benchmark paper", authors: ["A", "B"], sections, blocks, references };
 }
 
-function percentile(values, p) {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
-}
-const ms = (v) => `${v.toFixed(1)} ms`;
-
-/** Main-thread work the browser reports (script, layout, style), so figures can be read apart from the machine's load. */
-async function workMeter(page) {
-  const cdp = await page.context().newCDPSession(page);
-  await cdp.send("Performance.enable");
-  const read = async () => Object.fromEntries((await cdp.send("Performance.getMetrics")).metrics.map((m) => [m.name, m.value]));
-  const start = await read();
-  return async (count, unit) => {
-    const end = await read();
-    const per = (k) => ms(((end[k] - start[k]) * 1000) / count);
-    return `main-thread work per ${unit}: script ${per("ScriptDuration")}, layout ${per("LayoutDuration")}, style ${per("RecalcStyleDuration")}`;
-  };
-}
-
 const paper = bigPaper();
 const wordTotal = paper.sections.reduce((n, s) => n + s.content.split(/\s+/).length, 0);
-const server = await serveStatic(outDir);
-const origin = `http://127.0.0.1:${server.address().port}`;
-const browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: ["--no-sandbox"] });
+const { server, origin } = await serveExport(outDir);
+const browser = await launchChromium();
 
 async function openPage() {
   const page = await browser.newPage({ viewport: { width: 1440, height: 900 } });
-  const cors = { "access-control-allow-origin": "*", "access-control-allow-headers": "*", "access-control-allow-methods": "*" };
-  await page.route(`${apiBase}/**`, (route) => {
-    const url = route.request().url();
-    if (route.request().method() === "OPTIONS") return route.fulfill({ status: 204, headers: cors });
-    if (url.endsWith("/papers/bench")) return route.fulfill({ json: paper, headers: cors });
-    if (url.endsWith("/files")) return route.fulfill({ json: { projectFiles: [] }, headers: cors });
-    return route.fulfill({ json: {}, headers: cors });
-  });
+  await answerApi(page, (url) => (url.endsWith("/papers/bench") ? paper : url.endsWith("/files") ? { projectFiles: [] } : {}));
   return page;
 }
 
-const { loadavg } = await import("node:os");
-console.log(`machine load average (1 min): ${loadavg()[0].toFixed(2)}`);
+printLoad();
 console.log(`bench/editor: ${paper.sections.length} sections, ${wordTotal} words, ${paper.blocks.length} blocks, ${paper.references.length} references`);
 
 // 0. Baseline: frame times of the loaded paper doing nothing, to read the others against the machine's load.
@@ -115,7 +66,7 @@ console.log(`bench/editor: ${paper.sections.length} sections, ${wordTotal} words
         requestAnimationFrame(tick);
       }),
   );
-  console.log(`idle frames (baseline, ${f.length}): p50 ${ms(percentile(f, 50))}, p99 ${ms(percentile(f, 99))}, max ${ms(Math.max(...f))}, over 33 ms: ${f.filter((v) => v > 33).length}`);
+  console.log(`idle frames (baseline), ${frameLine(f)}`);
   await page.close();
 }
 
@@ -130,22 +81,32 @@ for (let i = 0; i < 5; i++) {
 }
 console.log(`navigation to interactive: median ${ms(percentile(loads, 50))}, max ${ms(Math.max(...loads))} (5 loads)`);
 
-// 2. Keystroke to paint while typing in the middle chunk.
-{
-  const page = await openPage();
-  await page.goto(`${origin}/editor?id=bench`);
-  await page.waitForFunction(() => document.querySelectorAll(".ed-chunk").length === 300, null, { timeout: 60000 });
-  await page.evaluate(() => {
-    window.__lat = [];
-    window.addEventListener(
-      "keydown",
-      (e) => {
-        const t0 = e.timeStamp;
-        requestAnimationFrame(() => setTimeout(() => window.__lat.push(performance.now() - t0)));
-      },
-      true,
-    );
-    const area = document.querySelector('[data-chunk-text="s150"]');
+// 2. Keystroke to paint while typing in the middle chunk. Each key records when it was sent
+// (the event's time stamp), when the page had handled it (the editor's input handling and the
+// render it triggers), when the next frame began and when that frame was painted. The key's
+// own share is handling plus the frame's work, without the wait for the 60 Hz frame clock; the
+// same typing into a bare editable page gives the floor that the frame clock alone sets.
+const typed = " the measured current density rose steadily across all samples".repeat(4);
+
+async function instrumentKeys(page, selector) {
+  await page.evaluate((selector) => {
+    window.__keys = [];
+    let pending = null;
+    window.addEventListener("keydown", (e) => window.__keys.push((pending = { sent: e.timeStamp, handled: 0, frame: 0, painted: 0 })), true);
+    // Registered on the window, so it runs after the editor's own input handler; the microtask
+    // runs after the render that handler queued. The frame after that paints the change.
+    window.addEventListener("input", () => {
+      const key = pending;
+      if (!key || key.handled) return;
+      queueMicrotask(() => {
+        key.handled = performance.now();
+        requestAnimationFrame(() => {
+          key.frame = performance.now();
+          setTimeout(() => (key.painted = performance.now()));
+        });
+      });
+    });
+    const area = document.querySelector(selector);
     area.scrollIntoView({ block: "center" });
     area.focus();
     const range = document.createRange();
@@ -153,13 +114,37 @@ console.log(`navigation to interactive: median ${ms(percentile(loads, 50))}, max
     range.collapse(false);
     getSelection().removeAllRanges();
     getSelection().addRange(range);
-  });
-  const meter = await workMeter(page);
-  await page.keyboard.type(" the measured current density rose steadily across all samples".repeat(4), { delay: 25 });
+  }, selector);
+}
+
+async function typeAndMeasure(page) {
+  await page.keyboard.type(typed, { delay: 25 });
   await page.waitForTimeout(300);
-  const lat = await page.evaluate(() => window.__lat);
-  console.log(`keystroke to paint (${lat.length} keys): p50 ${ms(percentile(lat, 50))}, p95 ${ms(percentile(lat, 95))}, p99 ${ms(percentile(lat, 99))}, max ${ms(Math.max(...lat))}`);
-  console.log(`  ${await meter(lat.length, "key")}`);
+  const keys = (await page.evaluate(() => window.__keys)).filter((k) => k.handled && k.painted);
+  return {
+    count: keys.length,
+    toPaint: keys.map((k) => k.painted - k.sent),
+    own: keys.map((k) => k.handled - k.sent + (k.painted - k.frame)),
+  };
+}
+
+{
+  const bare = await browser.newPage({ viewport: { width: 1440, height: 900 } });
+  await bare.setContent(`<div contenteditable="plaintext-only" id="area" style="width: 640px; font: 16px/1.6 serif">Hello</div>`);
+  await instrumentKeys(bare, "#area");
+  const floor = await typeAndMeasure(bare);
+  await bare.close();
+
+  const page = await openPage();
+  await page.goto(`${origin}/editor?id=bench`);
+  await page.waitForFunction(() => document.querySelectorAll(".ed-chunk").length === 300, null, { timeout: 60000 });
+  await instrumentKeys(page, '[data-chunk-text="s150"]');
+  const meter = await workMeter(page);
+  const keys = await typeAndMeasure(page);
+  console.log(`keystroke to paint (${keys.count} keys, 60 Hz frame clock): ${spread(keys.toPaint)}`);
+  console.log(`  a bare editable page, same typing (the frame clock's floor): ${spread(floor.toPaint)}`);
+  console.log(`  the editor's own share (handling + frame work, without the wait for the frame): ${spread(keys.own)}`);
+  console.log(`  ${await meter(keys.count, "key")}`);
   await page.close();
 }
 
@@ -197,11 +182,8 @@ console.log(`navigation to interactive: median ${ms(percentile(loads, 50))}, max
     done = true;
     return { frames: frames.slice(1), seconds: (performance.now() - started) / 1000 };
   });
-  const f = result.frames;
-  console.log(
-    `frames during 20 reveals (${result.seconds.toFixed(1)} s, ${f.length} frames): p50 ${ms(percentile(f, 50))}, p99 ${ms(percentile(f, 99))}, max ${ms(Math.max(...f))}, over 33 ms: ${f.filter((v) => v > 33).length}`,
-  );
-  console.log(`  ${await meter(f.length, "frame")}`);
+  console.log(`frames during 20 reveals (${result.seconds.toFixed(1)} s), ${frameLine(result.frames)}`);
+  console.log(`  ${await meter(result.frames.length, "frame")}`);
   await page.close();
 }
 
