@@ -97,6 +97,14 @@ describe("small rules", () => {
     expect(wordCount({ ...chunk, paragraphs: ["one two", "three\nfour "] })).toBe(4);
     expect(wordCount({ ...chunk, paragraphs: ["  "] })).toBe(0);
     expect(wordCount({ ...chunk, paragraphs: [] })).toBe(0);
+    expect(wordCount({ ...chunk, paragraphs: ["\u00a0a\u3000b\tc"] })).toBe(3);
+  });
+
+  it("counts a chunk's new text, not the count of its old one", () => {
+    const chunk = { id: "x", num: "1", heading: "h", parentId: null, level: 1, paragraphs: ["one two"] };
+    expect(wordCount(chunk)).toBe(2);
+    expect(wordCount({ ...chunk, isEdited: true })).toBe(2);
+    expect(wordCount({ ...chunk, paragraphs: ["one two three"] })).toBe(3);
   });
 
   it("numbers a new section after the existing chunks", () => {

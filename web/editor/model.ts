@@ -223,10 +223,32 @@ export function chunkText(chunk: DraftChunk): string {
   return chunk.paragraphs.join("\n\n");
 }
 
+const whiteSpace = /\s/;
+
+/** Number of white-space separated words in a text, counted without building the word list. */
+function countWords(text: string): number {
+  let words = 0;
+  let inWord = false;
+  for (let i = 0; i < text.length; i++) {
+    const space = whiteSpace.test(text[i]!);
+    if (!space && !inWord) words++;
+    inWord = !space;
+  }
+  return words;
+}
+
+// Counts by paragraph list: a chunk's list is replaced whenever its text changes, and the outline
+// asks for every chunk's count after each change to the paper.
+const countedWords = new WeakMap<readonly string[], number>();
+
 /** Number of white-space separated words in a chunk's paragraphs. */
 export function wordCount(chunk: DraftChunk): number {
-  const joined = chunk.paragraphs.join(" ").trim();
-  return joined === "" ? 0 : joined.split(/\s+/).length;
+  let words = countedWords.get(chunk.paragraphs);
+  if (words === undefined) {
+    words = chunk.paragraphs.reduce((n, p) => n + countWords(p), 0);
+    countedWords.set(chunk.paragraphs, words);
+  }
+  return words;
 }
 
 /** The `num` a section created in the editor gets: the chunk count plus one. */

@@ -10,6 +10,7 @@ import { FocusRing, useFocusScroll } from "./FocusRing";
 import { RunButtons, SendProgressBar } from "./RunControls";
 import { RunTraceViewer } from "./RunTraceViewer";
 import { ThreadPanel } from "./ThreadPanel";
+import { subscribePerFrame } from "../useDocument";
 import "./agent.css";
 
 /** Finds the editor's bridge, which the screen publishes once it has mounted. */
@@ -96,7 +97,7 @@ export function AgentThreadSlot() {
   const notify = useNotify();
   const bridge = runtime.bridge;
   const [, setDocTick] = useState(0);
-  useEffect(() => bridge?.services.store.subscribe(() => setDocTick((n) => n + 1)), [bridge]);
+  useEffect(() => (bridge ? subscribePerFrame(bridge.services.store, () => setDocTick((n) => n + 1)) : undefined), [bridge]);
   const doc = bridge?.services.store.get();
   const state = runtime.state;
   const paperId = runtime.openPaperId;
