@@ -1,10 +1,14 @@
 // Prints figures for the agent's streaming paths against the real service and the scripted model.
 //   events/s from one run to 1 and to 1,000 observers
-//   delay from a model token to the observers' `delta` (p50/p99) at 1,000 observers
+//   delay from a model token to the observers' `delta` (p50/p99) at 1,000 observers, read by
+//   quorix_bench_observers (one epoll loop, a timestamp per read) and, for comparison, by this
+//   Node process itself
 //   resident memory per idle observer
 //   time to the first audio byte of a 20-word sentence
 
+import { spawn } from "node:child_process";
 import { readFileSync } from "node:fs";
+import { join } from "node:path";
 import { performance } from "node:perf_hooks";
 import { startService, startModel, signUp, send } from "../../service/agent/tests/harness.mjs";
 
@@ -59,6 +63,31 @@ async function observe(user, paperId, n, { stamps = false } = {}) {
   }
   while (!observers.every((o) => o.started)) await sleep(20);
   return observers;
+}
+
+/**
+ * Runs the epoll observer client on `n` streams of the paper's active run. Resolves `ready` once
+ * every stream has its run.start, and `result` with the client's summary when all streams end.
+ */
+function observeWithClient(service, user, paperId, n) {
+  const url = new URL(service.base);
+  const child = spawn(join(process.env.QUORIX_BIN, "quorix_bench_observers"),
+    [url.hostname, url.port, `${url.pathname}/ai/agent/observe/${paperId}`, user.token, String(n)],
+    { stdio: ["ignore", "pipe", "inherit"] });
+  let out = "";
+  let markReady;
+  const ready = new Promise((r) => { markReady = r; });
+  child.stdout.on("data", (chunk) => {
+    out += chunk.toString();
+    if (out.startsWith("ready\n")) markReady();
+  });
+  const result = new Promise((resolve, reject) => {
+    child.on("exit", (code) => {
+      if (code !== 0) return reject(new Error(`quorix_bench_observers exited with ${code}`));
+      resolve(JSON.parse(out.slice(out.indexOf("{"))));
+    });
+  });
+  return { ready, result };
 }
 
 async function connect(model) {
@@ -132,7 +161,22 @@ async function main() {
     report(`  events per observer`, observers[0].events);
   }
 
-  // 2. Token-to-observer delay at full fan-out.
+  // 2. Token-to-observer delay at full fan-out, read by the epoll client.
+  {
+    const paperId = await user.createPaper();
+    const run = user.run(paperId, "BENCH-DELAY go");
+    await run.waitFor((e) => e.type === "run.start");
+    const client = observeWithClient(service, user, paperId, OBSERVERS);
+    await client.ready;
+    await run.done;
+    const { delaysMs, failed } = await client.result;
+    report(`token -> observer delta delay at ${OBSERVERS} observers, p50 (ms)`, percentile(delaysMs, 50).toFixed(2));
+    report(`token -> observer delta delay at ${OBSERVERS} observers, p99 (ms)`, percentile(delaysMs, 99).toFixed(2));
+    report(`token -> observer delta delay at ${OBSERVERS} observers, max (ms)`, delaysMs.at(-1).toFixed(2));
+    report(`  tokens measured (streams failed)`, `${delaysMs.length.toLocaleString("en-US")} (${failed})`);
+  }
+
+  // The same, read by this Node process (its own serial work on 1,000 sockets adds to the figure).
   {
     const paperId = await user.createPaper();
     const run = user.run(paperId, "BENCH-DELAY go");
@@ -141,9 +185,9 @@ async function main() {
     await run.done;
     await Promise.all(observers.map((o) => o.stream.done));
     const delays = observers.flatMap((o) => o.delays).sort((a, b) => a - b);
-    report(`token -> observer delta delay at ${OBSERVERS} observers, p50 (ms)`, percentile(delays, 50).toFixed(2));
-    report(`token -> observer delta delay at ${OBSERVERS} observers, p99 (ms)`, percentile(delays, 99).toFixed(2));
-    report(`  tokens measured`, delays.length.toLocaleString("en-US"));
+    report(`  Node client: delay at ${OBSERVERS} observers, p50 (ms)`, percentile(delays, 50).toFixed(2));
+    report(`  Node client: delay at ${OBSERVERS} observers, p99 (ms)`, percentile(delays, 99).toFixed(2));
+    report(`  Node client: tokens measured`, delays.length.toLocaleString("en-US"));
   }
 
   // 3. Time to the first audio byte of a 20-word sentence.

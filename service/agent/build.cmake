@@ -8,3 +8,6 @@ target_link_libraries(quorix_service_core PUBLIC PkgConfig::ESPEAK_NG)
 if(QUORIX_TESTS)
   add_subdirectory(${CMAKE_CURRENT_LIST_DIR}/tests ${CMAKE_CURRENT_BINARY_DIR}/agent-tests)
 endif()
+
+# The measuring client of the observer benchmark (bench/agent/run): plain sockets and epoll.
+add_executable(quorix_bench_observers ${CMAKE_CURRENT_LIST_DIR}/../../bench/agent/observer_client.cpp)
