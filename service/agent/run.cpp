@@ -125,28 +125,31 @@ std::optional<std::chrono::system_clock::time_point> Run::ended_at() const {
 std::uint64_t Run::watch(std::function<void()> wake) {
     std::lock_guard lock(m_watch_mutex);
     auto handle = m_next_watch++;
-    m_watchers.emplace(handle, std::make_shared<std::function<void()>>(std::move(wake)));
+    auto next = std::make_shared<Watchers>(*m_watchers);
+    next->emplace_back(handle, std::make_shared<const std::function<void()>>(std::move(wake)));
+    m_watchers = std::move(next);
     return handle;
 }
 
 void Run::unwatch(std::uint64_t handle) {
     std::lock_guard lock(m_watch_mutex);
-    m_watchers.erase(handle);
+    auto next = std::make_shared<Watchers>(*m_watchers);
+    std::erase_if(*next, [&](const auto& w) { return w.first == handle; });
+    m_watchers = std::move(next);
 }
 
 std::size_t Run::watcher_count() const {
     std::lock_guard lock(m_watch_mutex);
-    return m_watchers.size();
+    return m_watchers->size();
 }
 
 void Run::wake_all() {
-    std::vector<std::shared_ptr<std::function<void()>>> targets;
+    std::shared_ptr<const Watchers> targets;
     {
         std::lock_guard lock(m_watch_mutex);
-        targets.reserve(m_watchers.size());
-        for (auto& [handle, fn] : m_watchers) targets.push_back(fn);
+        targets = m_watchers;
     }
-    for (auto& fn : targets) (*fn)();
+    for (const auto& [handle, fn] : *targets) (*fn)();
 }
 
 void Run::request_cancel() {

@@ -109,8 +109,11 @@ private:
     std::atomic<bool> m_finished{false};
     mutable std::condition_variable m_finished_cv;
 
+    // Replaced, never changed, when a watcher comes or goes: a wake takes the current list
+    // without copying it.
+    using Watchers = std::vector<std::pair<std::uint64_t, std::shared_ptr<const std::function<void()>>>>;
     mutable std::mutex m_watch_mutex;
-    std::map<std::uint64_t, std::shared_ptr<std::function<void()>>> m_watchers;
+    std::shared_ptr<const Watchers> m_watchers = std::make_shared<const Watchers>();
     std::uint64_t m_next_watch = 1;
 
     std::atomic<bool> m_cancel{false};

@@ -174,10 +174,54 @@ class SessionStream final : public Stream {
 
   awaitable<bool> write(std::string_view bytes) override {
     if (!m_began && !co_await begin("text/event-stream")) co_return false;
+    if (!m_kept.empty() && !co_await flush()) co_return false;
     if (!m_open || bytes.empty()) co_return m_open;
     m_stream.expires_after(kIoTimeout);
     auto [ec, n] = co_await asio::async_write(m_stream, bhttp::make_chunk(asio::buffer(bytes.data(), bytes.size())), use_tuple);
     m_stream.expires_never();
+    if (ec) m_open = false;
+    co_return m_open;
+  }
+
+  bool write_now(std::span<const std::string_view> parts) override {
+    if (!m_began || !m_open || !m_kept.empty()) return false;
+    std::size_t total = 0;
+    for (auto part : parts) total += part.size();
+    if (total == 0) return true;
+    char head[24];
+    int head_size = std::snprintf(head, sizeof head, "%zx\r\n", total);
+    std::vector<asio::const_buffer> buffers;
+    buffers.reserve(parts.size() + 2);
+    buffers.emplace_back(head, static_cast<std::size_t>(head_size));
+    for (auto part : parts)
+      if (!part.empty()) buffers.emplace_back(part.data(), part.size());
+    buffers.emplace_back("\r\n", 2);
+    // Straight onto the socket: no operation, timer or completion handler when the kernel
+    // takes the bytes at once, which it does unless the client has stopped reading.
+    beast::buffers_suffix<std::vector<asio::const_buffer>> rest(buffers);
+    auto& socket = m_stream.socket();
+    beast::error_code ec;
+    if (!socket.non_blocking()) socket.non_blocking(true, ec);
+    while (!ec && beast::buffer_bytes(rest) > 0) {
+      auto n = socket.write_some(rest, ec);
+      rest.consume(n);
+    }
+    if (ec && ec != asio::error::would_block && ec != asio::error::try_again) {
+      m_open = false;
+      return true;
+    }
+    if (beast::buffer_bytes(rest) > 0) m_kept = beast::buffers_to_string(rest);
+    return true;
+  }
+
+  bool has_kept() const override { return !m_kept.empty(); }
+
+  awaitable<bool> flush() override {
+    if (m_kept.empty() || !m_open) co_return m_open;
+    m_stream.expires_after(kIoTimeout);
+    auto [ec, n] = co_await asio::async_write(m_stream, asio::buffer(m_kept), use_tuple);
+    m_stream.expires_never();
+    m_kept.clear();
     if (ec) m_open = false;
     co_return m_open;
   }
@@ -192,6 +236,7 @@ class SessionStream final : public Stream {
       co_await respond(error(500, "Stream ended without an answer"));
       co_return;
     }
+    if (m_open && !m_kept.empty()) co_await flush();
     if (m_open) {
       m_stream.expires_after(kIoTimeout);
       co_await asio::async_write(m_stream, bhttp::make_chunk_last(), use_tuple);
@@ -208,6 +253,7 @@ class SessionStream final : public Stream {
   bool m_responded = false;
   bool m_open = true;
   unsigned m_status = 200;
+  std::string m_kept;  // bytes of a chunk that write_now could not send at once
 };
 
 struct Server::Impl : std::enable_shared_from_this<Server::Impl> {

@@ -2,6 +2,7 @@
 // A streamed answer (server-sent events or raw chunks) held open by a coroutine.
 
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,19 @@ class Stream {
 
   /// Writes raw bytes as one chunk (audio and the like). False when the client is gone.
   virtual boost::asio::awaitable<bool> write(std::string_view bytes) = 0;
+
+  /// Sends `parts` as one chunk at once, without waiting: what the socket does not take now is
+  /// kept and goes out first with the next `flush` or `write`. Returns false, having sent
+  /// nothing, when it cannot: the answer has not begun, bytes are still kept, or the client is
+  /// gone; the caller then uses `write`. May be called from any handler on `executor()` while no
+  /// awaitable member is in progress.
+  virtual bool write_now(std::span<const std::string_view> parts) = 0;
+
+  /// True while bytes kept by `write_now` wait to be sent.
+  virtual bool has_kept() const = 0;
+
+  /// Sends the bytes kept by `write_now`. False when the client is gone.
+  virtual boost::asio::awaitable<bool> flush() = 0;
 
   /// True until a write failed or the answer was finished.
   virtual bool open() const = 0;

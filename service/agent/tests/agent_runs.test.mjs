@@ -3,6 +3,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
+import { request as httpRequest } from "node:http";
 import { join } from "node:path";
 import { startService, startModel, startCrossref, signUp, mainTypes, send } from "./harness.mjs";
 
@@ -77,6 +78,8 @@ const script = {
         { content: "Shown." },
       ],
     },
+    // About 7 MB of events: more than the sockets between service and a stalled client hold.
+    { match: "BULK-RUN", turns: [{ firstDelayMs: 300, content: `${"grain ".repeat(700)}grew. `.repeat(800), chunk: 4096 }] },
     { match: "LOOP-RUN", loop: true, turns: [{ tool_calls: [{ name: "chunk_read_outline", arguments: {} }] }] },
   ],
 };
@@ -376,6 +379,33 @@ test("an observer joining mid-run receives every event once, in order", async ()
   assert.ok(run.events.length > 10);
   assert.deepEqual(observer.events.map((e) => e.id), run.events.map((e) => e.id));
   assert.equal(observer.events.at(-1).type, "run.complete");
+});
+
+test("an observer that stops reading for a while still gets every event once, in order", async () => {
+  const paperId = await alice.createPaper();
+  const run = alice.run(paperId, "BULK-RUN observed");
+  await run.waitFor((e) => e.type === "run.start");
+  // The observer reads nothing until the run has ended, then takes the whole stream.
+  const observed = new Promise((resolve, reject) => {
+    const req = httpRequest(`${service.base}/ai/agent/observe/${paperId}`, { headers: { authorization: `Bearer ${alice.token}` }, agent: false }, (res) => {
+      res.pause();
+      run.done.then(() => {
+        const chunks = [];
+        res.on("data", (c) => chunks.push(c));
+        res.on("end", () => resolve({ status: res.statusCode, text: Buffer.concat(chunks).toString() }));
+        res.resume();
+      });
+    });
+    req.on("error", reject);
+    req.end();
+  });
+  await run.done;
+  const { status, text } = await observed;
+  assert.equal(status, 200);
+  assert.ok(run.events.length > 1600);
+  const ids = text.split("\n").filter((l) => l.startsWith("data: ")).map((l) => JSON.parse(l.slice(6)).id);
+  assert.deepEqual(ids, run.events.map((e) => e.id));
+  assert.equal(run.events.at(-1).type, "run.complete");
 });
 
 test("the step limit ends a run with its error and a stop notice", async () => {
