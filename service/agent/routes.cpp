@@ -28,19 +28,10 @@ bool body_flag(const json& body, const char* key) {
     return it != body.end() && ((it->is_boolean() && it->get<bool>()) || (it->is_number_integer() && it->get<int>() == 1));
 }
 
-/// Parses the JSON body or yields the 400 answer.
-std::optional<json> parse_body(const http::Request& req, http::Response& failure) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) failure = http::error(400, err);
-    return body;
-}
-
 asio::awaitable<void> start_run(api::Context& ctx, http::Request& req, http::Stream& out) {
     if (!req.identity.signed_in()) co_return co_await out.respond(http::unauthorized());
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) co_return co_await out.respond(failure);
+    auto body = api::json_body(req);
+    if (!body) co_return co_await out.respond(body.failure());
     StartRequest start;
     start.user_id = req.identity.user_id;
     start.text = util::trim(body_text(*body, "text"));
@@ -84,9 +75,8 @@ std::optional<std::string> owned_paper_id(api::Context& ctx, const http::Request
 
 http::Response cancel(api::Context& ctx, http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) return failure;
+    auto body = api::json_body(req);
+    if (!body) return body.failure();
     auto paper_id = owned_paper_id(ctx, req, *body);
     if (!paper_id) return http::not_found();
     auto run = g_service->registry().active(*paper_id);
@@ -96,9 +86,8 @@ http::Response cancel(api::Context& ctx, http::Request& req) {
 
 http::Response confirm(api::Context&, http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) return failure;
+    auto body = api::json_body(req);
+    if (!body) return body.failure();
     auto confirm_id = body_text(*body, "confirmId");
     auto option_id = body_text(*body, "optionId");
     if (confirm_id.empty() || option_id.empty()) return http::error(400, "confirmId and optionId are required");
@@ -110,9 +99,8 @@ http::Response confirm(api::Context&, http::Request& req) {
 
 http::Response yolo(api::Context& ctx, http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) return failure;
+    auto body = api::json_body(req);
+    if (!body) return body.failure();
     auto paper_id = owned_paper_id(ctx, req, *body);
     if (!paper_id) return http::not_found();
     if (!body->contains("yolo") || !(*body)["yolo"].is_boolean()) return http::error(400, "yolo must be true or false");
@@ -146,9 +134,8 @@ http::Response trace(api::Context& ctx, http::Request& req) {
 
 http::Response speak(api::Context& ctx, http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) return failure;
+    auto body = api::json_body(req);
+    if (!body) return body.failure();
     auto text = util::trim(body_text(*body, "text"));
     if (text.empty()) return http::error(400, "Nothing to speak");
     if (text.size() > speech::k_max_text_bytes)
@@ -171,9 +158,8 @@ http::Response speak(api::Context& ctx, http::Request& req) {
 
 http::Response transform(api::Context&, http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) return failure;
+    auto body = api::json_body(req);
+    if (!body) return body.failure();
     auto text = util::trim(body_text(*body, "text"));
     if (text.empty()) return http::error(400, "Nothing to transform");
     if (text.size() > 20000) return http::error(400, "The text is too long to transform");
@@ -192,9 +178,8 @@ namespace {
 
 http::Response generate_profile(api::Context&, http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    http::Response failure;
-    auto body = parse_body(req, failure);
-    if (!body) return failure;
+    auto body = api::json_body(req);
+    if (!body) return body.failure();
     json papers = body->contains("papers") && (*body)["papers"].is_array() ? (*body)["papers"] : json::array();
     if (papers.empty()) return http::error(400, "No papers to build the profile from");
     std::string list;

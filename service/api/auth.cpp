@@ -65,9 +65,8 @@ void register_auth_routes(http::Router& router, Context& ctx) {
   });
 
   router.add("POST", "/auth/register", [&ctx](http::Request& req) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto email = f.text("email");
     auto password = f.text("password");
@@ -97,9 +96,8 @@ void register_auth_routes(http::Router& router, Context& ctx) {
   });
 
   router.add("POST", "/auth/login", [&ctx](http::Request& req) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto email = f.text("email");
     auto password = f.text("password");
@@ -121,9 +119,8 @@ void register_auth_routes(http::Router& router, Context& ctx) {
 
   router.add("PATCH", "/auth/me", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto name = f.text("name");
     auto institution = f.text("institution");
@@ -152,9 +149,8 @@ void register_auth_routes(http::Router& router, Context& ctx) {
 
   router.add("POST", "/auth/cli/approve", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::error(401, "Please log in first");
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto raw = f.text("code");
     if (!f.bad().empty()) return f.bad_response();
@@ -169,9 +165,8 @@ void register_auth_routes(http::Router& router, Context& ctx) {
   });
 
   router.add("POST", "/auth/cli/poll", [&ctx](http::Request& req) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto raw = f.text("code");
     auto secret = f.text("pollSecret");

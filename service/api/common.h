@@ -38,6 +38,23 @@ class Fields {
   std::string m_bad;
 };
 
+/// A request's body read as a JSON object. Tests false when it is not one; `failure()` is then
+/// the 400 answer that says why.
+class JsonBody {
+ public:
+  explicit JsonBody(const http::Request& req) : m_body(http::read_json_object(req.body, m_error)) {}
+  explicit operator bool() const { return m_body.has_value(); }
+  json& operator*() { return *m_body; }
+  json* operator->() { return &*m_body; }
+  http::Response failure() const { return http::error(400, m_error); }
+
+ private:
+  std::string m_error;  // declared first: the reader fills it while m_body is made
+  std::optional<json> m_body;
+};
+
+inline JsonBody json_body(const http::Request& req) { return JsonBody(req); }
+
 /// The paper named by path parameter `param` when the caller owns it.
 std::optional<store::Paper> owned_paper(Context& ctx, const http::Request& req, const char* param = "id");
 

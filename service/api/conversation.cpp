@@ -38,9 +38,8 @@ void register_conversation_routes(http::Router& router, Context& ctx) {
     if (!req.identity.signed_in()) return http::unauthorized();
     auto p = owned_paper(ctx, req);
     if (!p) return http::error(404, "Paper not found");
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto content = f.text("content");
     if (!f.bad().empty() || !content) return http::error(400, "content must be text");

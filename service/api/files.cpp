@@ -88,9 +88,8 @@ void register_file_routes(http::Router& router, Context& ctx) {
   });
 
   router.add("PATCH", "/papers/{id}/files/{name}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto new_name = f.text("newName");
     if (!f.bad().empty()) return f.bad_response();
@@ -121,9 +120,8 @@ void register_file_routes(http::Router& router, Context& ctx) {
   }));
 
   router.add("PUT", "/papers/{id}/files/{name}/content", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields fields(*body);
     auto content = fields.text("content");
     if (!fields.bad().empty() || !content) return http::error(400, "content must be text");

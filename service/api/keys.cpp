@@ -31,9 +31,8 @@ void register_key_routes(http::Router& router, Context& ctx) {
 
   router.add("POST", "/keys", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto name = f.text("name");
     if (!f.bad().empty()) return f.bad_response();

@@ -52,9 +52,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
 
   router.add("POST", "/papers", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto title = f.text("title");
     if (!f.bad().empty()) return f.bad_response();
@@ -70,9 +69,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   }));
 
   router.add("PATCH", "/papers/{id}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     store::PaperPatch patch;
     patch.title = f.text("title");
@@ -112,9 +110,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
 
   // Sections -------------------------------------------------------------------------------
   router.add("POST", "/papers/{id}/sections", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     bool bad_num = false;
     auto num = num_text(*body, bad_num);
@@ -138,9 +135,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   }));
 
   router.add("PUT", "/papers/{id}/sections/order", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto ids = f.text_list("orderedIds");
     if (!ids) return http::error(400, "orderedIds must list the paper's section ids");
@@ -156,9 +152,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   }));
 
   router.add("PATCH", "/papers/{id}/sections/{sectionId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto title = f.text("title");
     auto content = f.text("content");
@@ -175,9 +170,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
 
   // Blocks ---------------------------------------------------------------------------------
   router.add("POST", "/papers/{id}/blocks", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto section_id = f.text("sectionId");
     auto type = f.text("blockType");
@@ -197,9 +191,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   }));
 
   router.add("PATCH", "/papers/{id}/blocks/{blockId}", paper_route(ctx, [&ctx](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto caption = f.text("caption");
     auto data = f.object("data");
@@ -240,9 +233,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   };
 
   router.add("POST", "/papers/{id}/refs", paper_route(ctx, [&ctx, apply_reference_fields](http::Request& req, const store::Paper& paper) {
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     store::Reference r;
     r.paper_id = paper.id;
@@ -258,9 +250,8 @@ void register_paper_routes(http::Router& router, Context& ctx) {
   router.add("PATCH", "/papers/{id}/refs/{refId}", paper_route(ctx, [&ctx, apply_reference_fields](http::Request& req, const store::Paper& paper) {
     auto r = ctx.store.reference(paper.id, req.param("refId"));
     if (!r) return http::not_found();
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     apply_reference_fields(f, *r);
     if (!f.bad().empty()) return f.bad_response();

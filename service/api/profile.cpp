@@ -40,9 +40,8 @@ void register_profile_routes(http::Router& router, Context& ctx) {
 
   router.add("PUT", "/profile", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     // The screens send the record itself; a wrapper `{ profile: {...} }` is accepted too.
     json profile = body->contains("profile") && (*body)["profile"].is_object() ? (*body)["profile"] : *body;
     if (auto bad = check_profile(profile)) return http::error(400, "Invalid field: " + *bad);
@@ -68,9 +67,8 @@ void register_profile_routes(http::Router& router, Context& ctx) {
 
   router.add("POST", "/profile/lookup", [&ctx](http::Request& req) {
     if (!req.identity.signed_in()) return http::unauthorized();
-    std::string err;
-    auto body = http::read_json_object(req.body, err);
-    if (!body) return http::error(400, err);
+    auto body = json_body(req);
+    if (!body) return body.failure();
     Fields f(*body);
     auto query = f.text("query");
     if (!f.bad().empty()) return f.bad_response();
