@@ -58,33 +58,21 @@ std::optional<std::vector<std::string>> split_path(std::string_view path) {
   return out;
 }
 
-void Router::insert(Route route, std::string_view pattern) {
-  route.pattern = split_raw(pattern);
-  m_routes.push_back(std::move(route));
+void Router::insert(std::string method, std::string_view pattern, RouteKind kind, Handler handler,
+                    StreamHandler stream_handler) {
+  m_routes.push_back({std::move(method), split_raw(pattern), kind, std::move(handler), std::move(stream_handler)});
 }
 
 void Router::add(std::string method, std::string_view pattern, Handler handler) {
-  Route r;
-  r.method = std::move(method);
-  r.kind = RouteKind::plain;
-  r.handler = std::move(handler);
-  insert(std::move(r), pattern);
+  insert(std::move(method), pattern, RouteKind::plain, std::move(handler), {});
 }
 
 void Router::add_upload(std::string method, std::string_view pattern, Handler handler) {
-  Route r;
-  r.method = std::move(method);
-  r.kind = RouteKind::upload;
-  r.handler = std::move(handler);
-  insert(std::move(r), pattern);
+  insert(std::move(method), pattern, RouteKind::upload, std::move(handler), {});
 }
 
 void Router::add_stream(std::string method, std::string_view pattern, StreamHandler handler) {
-  Route r;
-  r.method = std::move(method);
-  r.kind = RouteKind::stream;
-  r.stream_handler = std::move(handler);
-  insert(std::move(r), pattern);
+  insert(std::move(method), pattern, RouteKind::stream, {}, std::move(handler));
 }
 
 RouteMatch Router::match(std::string_view method, std::string_view path) const {

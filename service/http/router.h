@@ -59,7 +59,8 @@ class Router {
   RouteMatch match(std::string_view method, std::string_view path) const;
 
  private:
-  void insert(Route route, std::string_view pattern);
+  void insert(std::string method, std::string_view pattern, RouteKind kind, Handler handler,
+              StreamHandler stream_handler);
   std::vector<Route> m_routes;
 };
 
