@@ -5,7 +5,6 @@
 #include "agent/service.h"
 #include "agent/stream_pump.h"
 #include "api/common.h"
-#include "http/body.h"
 #include "speech/speech.h"
 #include "util/util.h"
 
