@@ -62,12 +62,12 @@ export function AgentRunSlot() {
 
   const paperId = runtime.openPaperId;
   const closeTrace = useCallback(() => runtime.inspect(null), [runtime]);
-  // Rendered into the body: the header that holds this slot is a containing block for fixed
-  // and absolute boxes (it blurs what lies behind it), and these belong to the page and window.
+  // Rendered into the body: the fixed header that holds this slot stacks its content in its own
+  // layer, and these belong to the page and window.
   return createPortal(
     <>
       <SendProgressBar progress={runtime.session.sendProgress} />
-      {state.focusedSectionId && bridge && <FocusRing element={bridge.services.chunkElement(state.focusedSectionId)} />}
+      {state.focusedSectionId && bridge && <FocusRing sectionId={state.focusedSectionId} element={bridge.services.chunkElement} />}
       <DevPanel />
       {runtime.inspectRunId && paperId && <RunTraceViewer paperId={paperId} runId={runtime.inspectRunId} onClose={closeTrace} />}
     </>,

@@ -6,24 +6,39 @@ function ringBox(el: HTMLElement) {
   return { top: r.top + window.scrollY - 4, left: r.left + window.scrollX - 4, width: r.width + 8, height: r.height + 8 };
 }
 
-/** A pulsing ring around the section the agent looks at; follows its size and the window's. */
-export function FocusRing({ element }: { element: HTMLElement | undefined }) {
+/**
+ * A pulsing ring around the section the agent looks at; follows its size and the window's. The
+ * section may be drawn a frame after the focus arrives (a section the run has just added), so
+ * the ring looks for its element on each frame until it is there.
+ */
+export function FocusRing({ sectionId, element }: { sectionId: string; element: (id: string) => HTMLElement | undefined }) {
   const [box, setBox] = useState<ReturnType<typeof ringBox> | null>(null);
   useLayoutEffect(() => {
-    if (!element) {
-      setBox(null);
-      return;
-    }
-    const measure = () => setBox(ringBox(element));
-    measure();
-    const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
-    observer?.observe(element);
-    window.addEventListener("resize", measure);
-    return () => {
-      observer?.disconnect();
-      window.removeEventListener("resize", measure);
+    let frame = 0;
+    let stop = () => {};
+    const attach = () => {
+      const el = element(sectionId);
+      if (!el) {
+        setBox(null);
+        frame = requestAnimationFrame(attach);
+        return;
+      }
+      const measure = () => setBox(ringBox(el));
+      measure();
+      const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
+      observer?.observe(el);
+      window.addEventListener("resize", measure);
+      stop = () => {
+        observer?.disconnect();
+        window.removeEventListener("resize", measure);
+      };
     };
-  }, [element]);
+    attach();
+    return () => {
+      cancelAnimationFrame(frame);
+      stop();
+    };
+  }, [sectionId, element]);
   if (!box) return null;
   return <div class="qa-focus-ring" style={{ top: box.top, left: box.left, width: box.width, height: box.height }} data-testid="focus-ring" />;
 }
