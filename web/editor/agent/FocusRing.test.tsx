@@ -1,16 +1,19 @@
 import { render } from "preact";
 import { act } from "preact/test-utils";
-import { afterEach, beforeEach, expect, it } from "vitest";
+import { afterEach, beforeEach, expect, it, vi } from "vitest";
 import { FocusRing } from "./FocusRing";
 
 let root: HTMLElement;
 beforeEach(() => {
+  // The test document has no layout to observe; the ring then measures at once.
+  vi.stubGlobal("ResizeObserver", undefined);
   root = document.createElement("div");
   document.body.appendChild(root);
 });
 afterEach(() => {
   render(null, root);
   root.remove();
+  vi.unstubAllGlobals();
 });
 
 const nextFrame = () => new Promise<void>((r) => requestAnimationFrame(() => r()));

@@ -24,9 +24,11 @@ export function FocusRing({ sectionId, element }: { sectionId: string; element: 
         return;
       }
       const measure = () => setBox(ringBox(el));
-      measure();
+      // A resize observer reports the element once after the next layout: measuring then spares
+      // the page a forced layout in the middle of the frame that moved the focus.
       const observer = typeof ResizeObserver !== "undefined" ? new ResizeObserver(measure) : null;
-      observer?.observe(el);
+      if (observer) observer.observe(el);
+      else measure();
       window.addEventListener("resize", measure);
       stop = () => {
         observer?.disconnect();
