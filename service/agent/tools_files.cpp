@@ -63,14 +63,7 @@ ToolOutcome store_text_file(ToolContext& ctx, const std::string& name, const std
     file.size = static_cast<std::int64_t>(content.size());
     file.blob = ctx.blobs.write(content);
     file.created_at = file.updated_at = util::utc_now();
-    std::optional<std::string> replaced;
-    try {
-        replaced = ctx.store.put_file(file);
-    } catch (...) {
-        ctx.blobs.remove(file.blob);
-        throw;
-    }
-    if (replaced) ctx.blobs.remove(*replaced);
+    store::put_file(ctx.store, ctx.blobs, file);
     ctx.run.emit({{"type", "file.changed"}, {"change", existed ? "modified" : "created"}, {"path", name}});
     ToolOutcome out;
     out.content = {{"name", name}, {"size", file.size}, {"created", !existed}};

@@ -53,14 +53,7 @@ http::Response store_upload(Context& ctx, http::Request& req, const std::string&
   f.type = media_type(part->filename, part->content_type);
   f.size = static_cast<std::int64_t>(part->size);
   f.blob = ctx.blobs.adopt(part->path);
-  std::optional<std::string> replaced;
-  try {
-    replaced = ctx.store.put_file(f);
-  } catch (...) {
-    ctx.blobs.remove(f.blob);
-    throw;
-  }
-  if (replaced) ctx.blobs.remove(*replaced);
+  store::put_file(ctx.store, ctx.blobs, f);
   return http::json({{"ok", true}, {"file", file_json(f)}}, 201);
 }
 
@@ -134,8 +127,7 @@ void register_file_routes(http::Router& router, Context& ctx) {
     f.type = existing ? existing->type : media_type(name, "");
     f.size = static_cast<std::int64_t>(content->size());
     f.blob = ctx.blobs.write(*content);
-    auto replaced = ctx.store.put_file(f);
-    if (replaced) ctx.blobs.remove(*replaced);
+    store::put_file(ctx.store, ctx.blobs, f);
     return http::json({{"ok", true}, {"file", file_json(f)}});
   }));
 

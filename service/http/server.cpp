@@ -377,36 +377,33 @@ struct Server::Impl : std::enable_shared_from_this<Server::Impl> {
         res.status = failure.status;
         co_return co_await write_response(stream, req, failure, keep_alive);
       }
-      out.set(bhttp::field::content_type, res.content_type);
-      for (auto& [k, v] : cors) out.set(k, v);
-      for (auto& [k, v] : res.headers) out.set(k, v);
-      out.keep_alive(keep_alive);
-      out.prepare_payload();
-      stream.expires_after(std::chrono::minutes(10));
-      if (head) {
-        bhttp::response_serializer<bhttp::file_body> sr{out};
-        auto [e2, n2] = co_await bhttp::async_write_header(stream, sr, use_tuple);
-        co_return !e2;
-      }
-      auto [e2, n2] = co_await bhttp::async_write(stream, out, use_tuple);
-      co_return !e2;
+      co_return co_await send(stream, out, res, cors, keep_alive, head, std::chrono::minutes(10));
     }
     bhttp::response<bhttp::string_body> out{static_cast<bhttp::status>(res.status), 11};
-    out.set(bhttp::field::content_type, res.content_type);
     if (req.path.rfind("/api", 0) == 0) out.set(bhttp::field::cache_control, "no-store");
+    out.body() = std::move(res.body);
+    co_return co_await send(stream, out, res, cors, keep_alive, head, kIoTimeout);
+  }
+
+  /// Adds the answer's type and headers and sends it, only its header for HEAD; false when the
+  /// connection failed.
+  template <class Body>
+  awaitable<bool> send(beast::tcp_stream& stream, bhttp::response<Body>& out, const Response& res,
+                       const std::vector<std::pair<std::string, std::string>>& cors, bool keep_alive, bool head,
+                       std::chrono::steady_clock::duration timeout) {
+    out.set(bhttp::field::content_type, res.content_type);
     for (auto& [k, v] : cors) out.set(k, v);
     for (auto& [k, v] : res.headers) out.set(k, v);
-    out.body() = std::move(res.body);
     out.keep_alive(keep_alive);
     out.prepare_payload();
-    stream.expires_after(kIoTimeout);
+    stream.expires_after(timeout);
     if (head) {
-      bhttp::response_serializer<bhttp::string_body> sr{out};
-      auto [e2, n2] = co_await bhttp::async_write_header(stream, sr, use_tuple);
-      co_return !e2;
+      bhttp::response_serializer<Body> sr{out};
+      auto [ec, n] = co_await bhttp::async_write_header(stream, sr, use_tuple);
+      co_return !ec;
     }
-    auto [e2, n2] = co_await bhttp::async_write(stream, out, use_tuple);
-    co_return !e2;
+    auto [ec, n] = co_await bhttp::async_write(stream, out, use_tuple);
+    co_return !ec;
   }
 
   awaitable<void> send_continue(beast::tcp_stream& stream, const Request& req) {

@@ -4,6 +4,7 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "store/store.h"
 #include "util/util.h"
 
 namespace quorix::store {
@@ -57,6 +58,17 @@ void Blobs::remove(const std::string& id) noexcept {
     fs::remove(path(id), ec);
   } catch (...) {
   }
+}
+
+void put_file(Store& store, Blobs& blobs, ProjectFile& file) {
+  std::optional<std::string> replaced;
+  try {
+    replaced = store.put_file(file);
+  } catch (...) {
+    blobs.remove(file.blob);
+    throw;
+  }
+  if (replaced) blobs.remove(*replaced);
 }
 
 }  // namespace quorix::store

@@ -7,7 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "store/records.h"
+
 namespace quorix::store {
+
+class Store;
 
 class Blobs {
  public:
@@ -27,5 +31,9 @@ class Blobs {
   std::filesystem::path m_dir;
   std::filesystem::path m_tmp;
 };
+
+/// Records a project file whose blob is written already. When the row cannot be stored its blob
+/// is removed again; the blob of a file it replaces is removed once it is replaced.
+void put_file(Store& store, Blobs& blobs, ProjectFile& file);
 
 }  // namespace quorix::store

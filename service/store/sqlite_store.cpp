@@ -1,8 +1,6 @@
 #include "store/sqlite_store.h"
 
 #include <chrono>
-#include <cstdio>
-#include <ctime>
 #include <mutex>
 #include <stdexcept>
 #include <unordered_map>
@@ -908,14 +906,7 @@ class SqliteStore final : public Store {
     auto now = std::chrono::duration_cast<std::chrono::milliseconds>(
                    std::chrono::system_clock::now().time_since_epoch()).count();
     m_last_stamp = now > m_last_stamp ? now : m_last_stamp + 1;
-    std::time_t t = static_cast<std::time_t>(m_last_stamp / 1000);
-    std::tm tm{};
-    gmtime_r(&t, &tm);
-    char buf[40];
-    std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
-    char out[48];
-    std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(m_last_stamp % 1000));
-    return out;
+    return util::iso_time(std::chrono::system_clock::time_point(std::chrono::milliseconds(m_last_stamp)));
   }
 
   sqlite3* m_db = nullptr;
