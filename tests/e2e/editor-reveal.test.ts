@@ -69,6 +69,68 @@ describe("reveals driven by the document change handlers", () => {
     await expect.poll(() => page.locator("#section-agent-3 .q-cite").textContent()).toBe("[?]");
   });
 
+  it("keeps the agent's work in view: an edit centres its section between header and voice bar, a growing reveal stays above the bar", async () => {
+    const page = await openPaper();
+    await page.setViewportSize({ width: 1100, height: 640 });
+    const sentences = (n: number, word: string) => Array.from({ length: n }, (_, i) => `Sentence ${i} on ${word} density and electrode wear.`).join(" ");
+    await page.evaluate((content) => {
+      const bridge = window.__QUORIX_EDITOR__!;
+      bridge.setRun({ status: "running", observing: false, source: "web" });
+      for (let i = 1; i <= 12; i++) bridge.handlers.onSectionAdd({ id: `k${i}`, num: String(i), title: `Part ${i}`, content });
+    }, sentences(6, "current"));
+    // The end of the run finishes every reveal at once.
+    await page.waitForSelector("#section-k12");
+    await page.evaluate(() => window.__QUORIX_EDITOR__!.setRun({ status: "complete", observing: false, source: "web" }));
+    await page.waitForFunction(() => document.querySelectorAll("[id^=section-k]").length === 12 && !document.querySelector(".ed-caret"));
+    // Web fonts and the first layout of the new sections change the page's height; start from a settled page.
+    await page.evaluate(async () => {
+      await document.fonts.ready;
+      let height = 0;
+      while (height !== document.documentElement.scrollHeight) {
+        height = document.documentElement.scrollHeight;
+        await new Promise((r) => setTimeout(r, 250));
+      }
+      window.scrollTo({ top: 0, behavior: "instant" });
+    });
+
+    // How far a section's top is from where the standard scroll puts it: centred in the band
+    // between the 72 px header and the 160 px voice bar, or at the band's top when taller.
+    const offCentre = (id: string) =>
+      page.evaluate((sel) => {
+        const r = document.querySelector(sel)!.getBoundingClientRect();
+        return Math.abs(r.top - (72 + Math.max(0, (window.innerHeight - 72 - 160 - r.height) / 2)));
+      }, `#section-${id}`);
+
+    // A new title plays no reveal: the page glides until the section sits in the middle of the band.
+    expect(await offCentre("k6")).toBeGreaterThan(100);
+    await page.evaluate(() => window.__QUORIX_EDITOR__!.handlers.onSectionEdit("k6", undefined, "Part six"));
+    await expect.poll(() => offCentre("k6"), { timeout: 5000 }).toBeLessThan(2);
+    expect(await page.evaluate(() => window.scrollY)).toBeGreaterThan(0);
+
+    // A long rewrite of a later section grows past the voice bar's band while it is typed; the
+    // page follows it so that its bottom never stays below the band (one frame's line aside).
+    await page.evaluate((content) => {
+      const w = window as unknown as { __follow: { over: number; growth: number } };
+      const el = document.querySelector("#section-k9")!;
+      const start = el.getBoundingClientRect().height;
+      w.__follow = { over: -Infinity, growth: 0 };
+      const t0 = performance.now();
+      const sample = () => {
+        if (performance.now() - t0 < 200) return void requestAnimationFrame(sample);
+        const r = el.getBoundingClientRect();
+        w.__follow.over = Math.max(w.__follow.over, r.bottom - (window.innerHeight - 220));
+        w.__follow.growth = Math.max(w.__follow.growth, r.height - start);
+        if (performance.now() - t0 < 5000) requestAnimationFrame(sample);
+      };
+      requestAnimationFrame(sample);
+      window.__QUORIX_EDITOR__!.handlers.onSectionEdit("k9", content);
+    }, `Revised. ${sentences(60, "power")}`);
+    await page.waitForTimeout(5200);
+    const follow = await page.evaluate(() => (window as unknown as { __follow: { over: number; growth: number } }).__follow);
+    expect(follow.growth).toBeGreaterThan(640 - 220 - 72);
+    expect(follow.over).toBeLessThan(40);
+  });
+
   it("steers the viewport during a run: the wheel over the paper does nothing, over the side panel it scrolls the panel", async () => {
     const page = await openPaper();
     await page.setViewportSize({ width: 1280, height: 600 });

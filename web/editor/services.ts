@@ -1,5 +1,6 @@
 // The editor's long-lived parts for one screen: document, reveal queue, handlers, operations and chunk elements.
 import { api } from "../lib/api";
+import { afterLayout } from "./afterLayout";
 import type { DocumentChangeHandlers } from "./agent/types";
 import { DocumentStore } from "./documentstore";
 import { createDocumentChangeHandlers } from "./handlers";
@@ -32,11 +33,56 @@ export interface EditorServices {
   follow: { on: boolean };
 }
 
-/** Smoothly scrolls the page so an element sits in the band between the header and the voice bar. */
-export function standardScroll(el: Element): void {
+/** The page offset that puts an element in the free band, within the page's scroll range. */
+function bandTop(el: Element): number {
   const rect = el.getBoundingClientRect();
   const top = standardScrollTop(rect.top + window.scrollY, rect.height, window.innerHeight);
-  window.scrollTo({ top: Math.max(0, top), behavior: "smooth" });
+  return Math.round(Math.max(0, Math.min(top, document.documentElement.scrollHeight - window.innerHeight)));
+}
+
+/** The standard scroll under way: its element and the offset it glides to. */
+let glide: { el: Element; top: number; until: number } | null = null;
+
+/** A glide gives up after this long, arrived or not, in ms. */
+const glideLimitMs = 2000;
+
+/**
+ * Chunks far from the viewport are laid out at an estimated height until they come near (see the
+ * stylesheet), so a glide across them finds its element moving as they take their real size. Each
+ * frame, after layout, the glide aims again when its element's place has changed, until it arrives.
+ */
+function keepAim(): void {
+  const g = glide;
+  if (!g) return;
+  if (!g.el.isConnected || performance.now() > g.until) {
+    glide = null;
+    return;
+  }
+  const top = bandTop(g.el);
+  if (Math.abs(top - g.top) > 1) {
+    g.top = top;
+    window.scrollTo({ top, behavior: "smooth" });
+  } else if (Math.abs(window.scrollY - top) <= 1) {
+    glide = null;
+    return;
+  }
+  requestAnimationFrame(() => afterLayout(keepAim));
+}
+
+// The user's own scrolling ends a glide; it is not fought.
+if (typeof window !== "undefined") {
+  for (const type of ["wheel", "touchstart", "mousedown", "keydown"]) {
+    window.addEventListener(type, () => (glide = null), { passive: true, capture: true });
+  }
+}
+
+/** Smoothly scrolls the page so an element sits in the band between the header and the voice bar. */
+export function standardScroll(el: Element): void {
+  const top = bandTop(el);
+  const running = glide !== null;
+  glide = { el, top, until: performance.now() + glideLimitMs };
+  window.scrollTo({ top, behavior: "smooth" });
+  if (!running) requestAnimationFrame(() => afterLayout(keepAim));
 }
 
 /** Builds the parts of one editor screen. */
@@ -46,9 +92,19 @@ export function createEditorServices(notify: (title: string, body?: string) => v
   const elements = new Map<string, HTMLElement>();
   const follow = { on: true };
   const nextFrame = (cb: () => void) => void requestAnimationFrame(() => cb());
+  // Scrolls asked for in one frame (a focus and an edit of the same section, say) are measured
+  // once, after that frame's layout; the last one asked for is where the page goes, as it would
+  // be had each started its own smooth scroll.
+  let scrollTarget: string | null = null;
   const scrollToChunk = (id: string) => {
-    const el = elements.get(id);
-    if (el) standardScroll(el);
+    const queued = scrollTarget !== null;
+    scrollTarget = id;
+    if (queued) return;
+    afterLayout(() => {
+      const el = scrollTarget === null ? undefined : elements.get(scrollTarget);
+      scrollTarget = null;
+      if (el) standardScroll(el);
+    });
   };
   const handlers = createDocumentChangeHandlers({
     store,

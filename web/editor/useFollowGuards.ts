@@ -1,4 +1,5 @@
 import { useEffect } from "preact/hooks";
+import { afterLayout } from "./afterLayout";
 import { cancelsKey, revealFollowDelta } from "./followmode";
 import type { RevealQueue } from "./revealqueue";
 
@@ -56,12 +57,26 @@ export function useFollowGuards(steering: boolean, followOn: boolean, reveals: R
 
   useEffect(() => {
     if (!followOn) return;
-    return reveals.onStep(() => {
+    // Measured after the frame's layout, which already holds the text this step revealed.
+    let queued = false;
+    let live = true;
+    const keepInView = () => {
+      queued = false;
+      if (!live) return;
       const id = reveals.firstRevealing();
       const el = id ? chunkElement(id) : undefined;
       if (!el) return;
       const delta = revealFollowDelta(el.getBoundingClientRect().bottom, window.innerHeight);
       if (delta > 0) window.scrollBy({ top: delta, behavior: "instant" as ScrollBehavior });
+    };
+    const unsubscribe = reveals.onStep(() => {
+      if (queued) return;
+      queued = true;
+      afterLayout(keepInView);
     });
+    return () => {
+      live = false;
+      unsubscribe();
+    };
   }, [followOn, reveals, chunkElement]);
 }

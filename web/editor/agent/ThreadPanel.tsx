@@ -1,4 +1,5 @@
 import { useEffect, useRef, useState } from "preact/hooks";
+import { afterLayout } from "../afterLayout";
 import { AgentAvatar } from "./AgentAvatar";
 import { Composer, type ComposerProps } from "./Composer";
 import { ContextMeter } from "./ContextMeter";
@@ -56,13 +57,14 @@ export function ThreadPanel(props: ThreadPanelProps) {
     if (el) sticks.current = el.scrollHeight - el.scrollTop - el.clientHeight < STICK_DISTANCE;
   };
 
-  // Structural changes scroll smoothly; any other growth jumps. Waiting for the next frame reads
-  // the new height from the layout the browser makes anyway instead of forcing one per event.
+  // Structural changes scroll smoothly; any other growth jumps. The new height is read after the
+  // layout the browser makes anyway for the next paint instead of forcing one per event.
   useEffect(() => {
     const el = body.current;
     if (!el || !sticks.current) return;
-    const frame = requestAnimationFrame(() => el.scrollTo({ top: el.scrollHeight, behavior: "smooth" }));
-    return () => cancelAnimationFrame(frame);
+    let live = true;
+    afterLayout(() => live && el.scrollTo({ top: el.scrollHeight, behavior: "smooth" }));
+    return () => void (live = false);
   }, [state.history.length, state.tools.length, state.status, state.todoSnapshots.length]);
 
   useEffect(() => {

@@ -1,4 +1,5 @@
 import { useEffect, useState } from "preact/hooks";
+import { onNextTask } from "../../lib/nextTask";
 import type { EditorBridge } from "../editorbridge";
 import { AgentSession } from "./agentSession";
 import { sectionsUnderWork } from "./runState";
@@ -15,7 +16,9 @@ export class AgentRuntime {
   private readonly listeners = new Set<() => void>();
   private readonly detach: (() => void)[] = [];
   private lastRun = "";
+  private lastTools: AgentRunState["tools"] | null = null;
   private lastWorking = "";
+  private notifyQueued = false;
   inspectRunId: string | null = null;
   threadWidth = 380;
   composerText = "";
@@ -51,6 +54,7 @@ export class AgentRuntime {
     this.detach.push(store.subscribe(follow));
     follow();
     this.lastRun = "";
+    this.lastTools = null;
     this.lastWorking = "";
     this.onState(this.state);
   }
@@ -67,31 +71,48 @@ export class AgentRuntime {
         this.lastRun = run;
         bridge.setRun({ status: s.status, observing: s.observing, source: s.source });
       }
-      const ids = sectionsUnderWork(s.tools);
-      const working = ids.join("\n");
-      if (working !== this.lastWorking) {
-        this.lastWorking = working;
-        bridge.setWorkingChunks(new Set(ids));
+      if (s.tools !== this.lastTools) {
+        this.lastTools = s.tools;
+        const ids = sectionsUnderWork(s.tools);
+        const working = ids.join("\n");
+        if (working !== this.lastWorking) {
+          this.lastWorking = working;
+          bridge.setWorkingChunks(new Set(ids));
+        }
       }
     }
-    this.notify();
+    this.notifySoon();
+  }
+
+  /**
+   * A run changes its state with every event, hundreds of times when a backlog of events arrives
+   * at once; the panel draws the state once those are applied, in a task of its own, ahead of the
+   * frame that paints it rather than inside it.
+   */
+  private notifySoon(): void {
+    if (this.notifyQueued) return;
+    this.notifyQueued = true;
+    onNextTask(() => {
+      this.notifyQueued = false;
+      this.notify();
+    });
   }
 
   setComposerText(text: string): void {
     this.composerText = text;
-    this.notify();
+    this.notifySoon();
   }
 
   /** Resizes the thread panel; the editor keeps its column as wide. */
   setThreadWidth(width: number): void {
     this.threadWidth = width;
     this.bridgeRef?.setThreadWidth(width);
-    this.notify();
+    this.notifySoon();
   }
 
   inspect(runId: string | null): void {
     this.inspectRunId = runId;
-    this.notify();
+    this.notifySoon();
   }
 
   subscribe(listener: () => void): () => void {

@@ -133,7 +133,7 @@ export class AgentRunController {
         return;
       }
       if (!response.ok || !response.body) throw new Error("Agent request failed");
-      const terminated = await readAgentStream(response.body, this.applyEvent, this.seenCheck);
+      const terminated = await readAgentStream(response.body, this.applyEvent, this.seenCheck, mine.signal);
       if (!terminated && this.current.status === "running") {
         this.set({ status: "error", error: "Agent stream ended unexpectedly", currentStep: null });
       }
@@ -160,7 +160,7 @@ export class AgentRunController {
         this.set({ observing: false, status: "idle" });
         return;
       }
-      const terminated = await readAgentStream(response.body, this.applyEvent, this.seenCheck);
+      const terminated = await readAgentStream(response.body, this.applyEvent, this.seenCheck, mine.signal);
       if (!terminated && this.current.status === "running") {
         this.set({ observing: false, status: "idle", currentStep: null });
       }

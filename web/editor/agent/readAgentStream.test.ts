@@ -66,6 +66,40 @@ describe("readAgentStream framing", () => {
   });
 });
 
+describe("readAgentStream on a long backlog", () => {
+  // Every clock read moves 5 ms on: the 8 ms stretch ends after every second event.
+  const slowClock = () => {
+    let t = 0;
+    vi.spyOn(performance, "now").mockImplementation(() => (t += 5));
+  };
+  const backlog = Array.from({ length: 10 }, (_, i) => line({ type: "thinking", text: `e${i}` }));
+
+  it("applies every line once and in order across the page's breaks", async () => {
+    slowClock();
+    // Lines split over chunk edges, so a break can fall with part of a line still buffered.
+    const joined = backlog.join("");
+    const { events } = await read([joined.slice(0, 50), joined.slice(50, 333), joined.slice(333)]);
+    expect(events.map((e) => e.text)).toEqual(backlog.map((_, i) => `e${i}`));
+  });
+
+  it("applies nothing more once stopped during a break", async () => {
+    slowClock();
+    const stop = new AbortController();
+    const applied: unknown[] = [];
+    const reading = readAgentStream(
+      bodyOf([backlog.join("")]),
+      (e) => {
+        applied.push(e.text);
+        if (applied.length === 3) stop.abort();
+      },
+      () => false,
+      stop.signal,
+    );
+    await expect(reading).rejects.toMatchObject({ name: "AbortError" });
+    expect(applied).toEqual(["e0", "e1", "e2"]);
+  });
+});
+
 describe("readAgentStream terminal events and ids", () => {
   it.each([
     { type: "run.complete", end: "complete" },

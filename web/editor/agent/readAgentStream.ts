@@ -1,3 +1,4 @@
+import { nextTask } from "../../lib/nextTask";
 import { deltaBus, sentenceBus, type TurnEndKind } from "./buses";
 import { DevTraceLog } from "./devTraceLog";
 import type { AgentEvent } from "./types";
@@ -14,18 +15,31 @@ const TOOL_TYPES = new Set(["tool.preparing", "tool.call", "tool.result"]);
 export type SeenCheck = (id: string) => boolean;
 
 /**
+ * Longest stretch of events applied in one go, in ms, about one display frame, before the page
+ * gets a task's break to paint and to take input. A stream that fell behind arrives as thousands
+ * of lines at once; applied in one task they would hold the screen still for a tenth of a second.
+ */
+const SLICE_MS = 16;
+
+/**
  * Reads a run stream of "data: " lines to its end, applying each new event in order.
- * Returns whether a terminal event was applied. An abort of the underlying request rejects.
+ * Returns whether a terminal event was applied. An abort of the underlying request, or of
+ * `signal` while the page has its break between two stretches of events, rejects.
  */
 export async function readAgentStream(
   body: ReadableStream<Uint8Array>,
   onEvent: (event: AgentEvent) => void,
   seen: SeenCheck,
+  signal?: AbortSignal,
 ): Promise<boolean> {
   const reader = body.getReader();
   const decoder = new TextDecoder("utf-8");
   let buffer = "";
   let terminated = false;
+  // The stretch runs from the last break, across reads: chunks already received are handed over
+  // without a task's break, and the screens re-render between them. After a wait for the network
+  // the first line therefore takes a break at once, which costs one task's turn.
+  let sliceStart = performance.now();
   try {
     for (;;) {
       const { value, done } = await reader.read();
@@ -37,6 +51,14 @@ export async function readAgentStream(
         if (handleLine(buffer.slice(start, newline), onEvent, seen)) terminated = true;
         start = newline + 1;
         newline = buffer.indexOf("\n", start);
+        if (newline !== -1 && performance.now() - sliceStart > SLICE_MS) {
+          buffer = buffer.slice(start);
+          start = 0;
+          await nextTask();
+          if (signal?.aborted) throw new DOMException("The run stream was stopped", "AbortError");
+          sliceStart = performance.now();
+          newline = buffer.indexOf("\n");
+        }
       }
       if (start > 0) buffer = buffer.slice(start);
     }
