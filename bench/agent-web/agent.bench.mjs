@@ -1,10 +1,13 @@
 // Agent benchmark: an open paper of 100 sections receives a run of 5,000 events in the shapes
 // the writing service sends (steps, reasoning, tool calls, section rewrites, focus, usage, plan,
 // reply text and sentences). Measures
-//   1. apply rate: events per second when the whole run arrives as fast as the socket allows,
+//   1. apply rate: events per second when the recorded run arrives as fast as the socket allows,
 //      with frame times meanwhile;
-//   2. frame times while the rewrites' typing reveals play, with the run paced over ten seconds;
-//   3. JS heap after each of 20 consecutive runs in one page.
+//   2. frame times while the rewrites' typing reveals then play, the run held open for five
+//      seconds before its end arrives (the end of a run finishes every reveal at once);
+//   3. a stress run: the same events paced over ten seconds, 500 a second, which is 52 section
+//      rewrites a second (a real run writes one every few seconds), each scrolling the page;
+//   4. JS heap after each of 20 consecutive runs in one page.
 // The screens come from the built export; paper and conversation come from in-page answers to the
 // service calls, and the run streams from a local server, so only the editor and its agent are timed.
 import { answerApi, cors, frameLine, launchChromium, ms, printLoad, serveExport } from "../lib/page.mjs";
@@ -46,14 +49,18 @@ function recordedRun(runNo, total) {
     if (turn % 10 === 1) events.push({ type: "todos.update", runId, timestamp: new Date().toISOString(), todos: [{ id: "1", content: "Revise", status: "in_progress" }] });
     events.push({ type: "step.complete", runId, stepId: step, result: "4 tool calls" });
   }
-  while (events.length < total - 3) events.push({ type: "heartbeat", runId, turn, elapsedMs: 100 });
+  while (events.length < total - 4) events.push({ type: "heartbeat", runId, turn, elapsedMs: 100 });
+  events.push({ type: "todos.update", runId, timestamp: new Date().toISOString(), todos: [{ id: "end", content: RECORDING_END, status: "completed" }] });
   events.push({ type: "run.reflecting", runId });
   events.push({ type: "reflect.result", runId, shouldContinue: false, reason: "The task is complete" });
   events.push({ type: "run.complete", runId, summary: `**Done** with run ${runNo}.` });
   return events.map((e, i) => ({ ...e, id: `${runId}-e${i}` }));
 }
 
-const bench = { total: 5000, paceMs: 0, batch: 50, documentEvents: true };
+/** The last task plan item before the run's end: once it shows, every recorded event is applied. */
+const RECORDING_END = "End of the recording.";
+/** The run's end waits for `hold` when set: the reveals play meanwhile. */
+const bench = { total: 5000, paceMs: 0, batch: 50, documentEvents: true, hold: null };
 const DOCUMENT_TYPES = new Set(["section.edit", "focus.section"]);
 let runNo = 0;
 
@@ -68,10 +75,16 @@ async function streamRun(req, res) {
   runNo++;
   const events = recordedRun(runNo, bench.total).filter((e) => bench.documentEvents || !DOCUMENT_TYPES.has(e.type));
   res.writeHead(200, { ...cors, "content-type": "text/event-stream", "cache-control": "no-store" });
-  for (let i = 0; i < events.length; i += bench.batch) {
-    res.write(events.slice(i, i + bench.batch).map((e) => `data: ${JSON.stringify(e)}\n`).join(""));
-    await new Promise((r) => (bench.paceMs ? setTimeout(r, bench.paceMs) : setImmediate(r)));
-  }
+  const send = async (part) => {
+    for (let i = 0; i < part.length; i += bench.batch) {
+      res.write(part.slice(i, i + bench.batch).map((e) => `data: ${JSON.stringify(e)}\n`).join(""));
+      await new Promise((r) => (bench.paceMs ? setTimeout(r, bench.paceMs) : setImmediate(r)));
+    }
+  };
+  const end = events.findIndex((e) => e.todos?.[0]?.content === RECORDING_END) + 1;
+  await send(events.slice(0, end));
+  if (bench.hold) await bench.hold;
+  await send(events.slice(end));
   res.end();
   return true;
 }
@@ -98,35 +111,65 @@ async function openEditor() {
   return page;
 }
 
-/** Sends an instruction and answers the run's duration and the frame times until it completes. */
-async function timedRun(page, instruction) {
-  await page.evaluate(() => {
+/** Records every display frame's length into window.__bench.frames until `done` is set. */
+function recordFrames() {
+  const w = window;
+  w.__bench = { frames: [], marks: [], done: 0, start: 0, applied: 0 };
+  let last = performance.now();
+  const tick = (t) => {
+    w.__bench.frames.push(t - last);
+    last = t;
+    if (!w.__bench.done) requestAnimationFrame(tick);
+  };
+  requestAnimationFrame(tick);
+}
+
+/**
+ * Sends an instruction and answers the time to apply the recorded events, the whole run's
+ * duration, and the frame times until each of those points.
+ */
+async function timedRun(page, instruction, playMs = 0) {
+  let release = () => {};
+  bench.hold = playMs ? new Promise((r) => (release = r)) : null;
+  await page.evaluate(recordFrames);
+  await page.evaluate((end) => {
     const w = window;
-    w.__bench = { frames: [], done: 0, start: 0 };
-    let last = performance.now();
-    const tick = (t) => {
-      w.__bench.frames.push(t - last);
-      last = t;
-      if (!w.__bench.done) requestAnimationFrame(tick);
-    };
-    requestAnimationFrame(tick);
     // A run is over when its reply turn appears; the status word alone may never change between two runs.
     const panel = document.querySelector("[data-testid=thread-panel]");
     const replies = () => panel.querySelectorAll(".qa-assistant-turn").length;
     const before = replies();
     new MutationObserver((_, obs) => {
+      if (!w.__bench.applied && [...panel.querySelectorAll(".qa-todo-text")].some((t) => t.textContent === end)) {
+        w.__bench.applied = performance.now();
+        w.__bench.marks.push(w.__bench.frames.length);
+      }
       if (replies() > before) {
         w.__bench.done = performance.now();
         obs.disconnect();
       }
     }).observe(panel, { childList: true, subtree: true });
-  });
+  }, RECORDING_END);
   const box = page.locator("[data-testid=thread-panel] textarea");
   await box.fill(instruction);
   await page.evaluate(() => (window.__bench.start = performance.now()));
   await box.press("Enter");
+  if (playMs) {
+    await page.waitForFunction(() => window.__bench.applied > 0, null, { timeout: 120000 });
+    await page.waitForTimeout(playMs);
+    await page.evaluate(() => window.__bench.marks.push(window.__bench.frames.length));
+    release();
+  }
   await page.waitForFunction(() => window.__bench.done > 0, null, { timeout: 120000 });
-  return page.evaluate(() => ({ duration: window.__bench.done - window.__bench.start, frames: window.__bench.frames.slice(1) }));
+  const r = await page.evaluate(() => ({ ...window.__bench, frames: window.__bench.frames.slice(1) }));
+  bench.hold = null;
+  const [applied = r.frames.length, played = r.frames.length] = r.marks.map((m) => m - 1);
+  return {
+    applyMs: r.applied - r.start,
+    duration: r.done - r.start,
+    frames: r.frames,
+    applyFrames: r.frames.slice(0, applied),
+    playFrames: r.frames.slice(applied, played),
+  };
 }
 
 printLoad();
@@ -137,9 +180,11 @@ console.log("bench/agent-web: 100-section paper, recorded-shape run of 5,000 eve
   bench.total = 5000;
   bench.paceMs = 0;
   bench.batch = 50;
-  const r = await timedRun(page, "Revise everything");
-  console.log(`  apply rate (as fast as it arrives): ${(5000 / (r.duration / 1000)).toFixed(0)} events/s over ${ms(r.duration)}`);
-  console.log(`    ${frameLine(r.frames)}`);
+  const r = await timedRun(page, "Revise everything", 5000);
+  console.log(`  apply rate (as fast as it arrives): ${(5000 / (r.applyMs / 1000)).toFixed(0)} events/s, all applied after ${ms(r.applyMs)}`);
+  console.log(`    while applying: ${frameLine(r.applyFrames)}`);
+  console.log(`  the queued reveals playing, 5 s before the run's end arrives:`);
+  console.log(`    ${frameLine(r.playFrames)}`);
   await page.close();
 }
 
@@ -149,7 +194,7 @@ console.log("bench/agent-web: 100-section paper, recorded-shape run of 5,000 eve
   bench.batch = 25;
   bench.paceMs = 50; // 200 batches × 50 ms ≈ 10 s, 500 events/s
   const r = await timedRun(page, "Revise slowly");
-  console.log(`  paced run with reveals playing (500 events/s): ${ms(r.duration)}`);
+  console.log(`  stress: paced run of 52 section rewrites a second with reveals playing (500 events/s): ${ms(r.duration)}`);
   console.log(`    ${frameLine(r.frames)}`);
   await page.close();
 }

@@ -63,9 +63,14 @@ export function spread(values) {
   return `p50 ${ms(percentile(values, 50))}, p95 ${ms(percentile(values, 95))}, p99 ${ms(percentile(values, 99))}, max ${ms(Math.max(...values))}`;
 }
 
-/** Frame count, spread and the frames over 33 ms. */
+/**
+ * Frame count, spread and the frames over 33 ms. Frame times come in whole display intervals
+ * (16.7 ms at 60 Hz) plus timer jitter, so a frame that missed one tick reads 33.3 or 33.4 ms;
+ * the frames that missed two or more ticks are counted apart.
+ */
 export function frameLine(frames) {
-  return `${frames.length} frames: ${spread(frames)}, over 33 ms: ${frames.filter((f) => f > 33).length}`;
+  const over = (limit) => frames.filter((f) => f > limit).length;
+  return `${frames.length} frames: ${spread(frames)}, over 33 ms: ${over(33)}, over two intervals (34 ms): ${over(34)}`;
 }
 
 /** The machine's load, printed first: figures taken on a busy machine are not comparable. */
