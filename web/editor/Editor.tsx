@@ -28,6 +28,7 @@ import { draftChunkRows } from "./outline";
 import { fileEntries, fileRows, referenceRows } from "./outlinefiles";
 import type { LoadedPaper } from "./model";
 import { PaperCard } from "./PaperCard";
+import { scrollToMiddle } from "./scroll";
 import { createEditorServices, idleRun, type RunView } from "./services";
 import { SidePanel } from "./SidePanel";
 import type { InsertKind } from "./slash";
@@ -194,7 +195,10 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
         const index = store.get().chunks.findIndex((c) => c.id === item.sectionId);
         if (index >= 0) setActiveIndex(index);
         if (item.kind === "section" || item.kind === "figure") services.scrollToChunk(item.sectionId);
-        else document.querySelector(`[data-block-id="${CSS.escape(item.id.slice(4))}"]`)?.scrollIntoView({ behavior: "smooth", block: "center" });
+        else {
+          const block = document.querySelector(`[data-block-id="${CSS.escape(item.id.slice(4))}"]`);
+          if (block) scrollToMiddle(block);
+        }
       } else if (item.kind === "ref" || item.kind === "file") {
         setPanelView("grid");
         setGridTab(item.kind === "ref" ? "references" : "files");

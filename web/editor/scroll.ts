@@ -11,15 +11,25 @@ export function standardScrollTop(elementTopOnPage: number, elementHeight: numbe
   return elementTopOnPage - headerBand - Math.max(0, (viewportHeight - headerBand - footerBand - elementHeight) / 2);
 }
 
-/** The page offset that puts an element in the free band, within the page's scroll range. */
-function bandTop(el: Element): number {
-  const rect = el.getBoundingClientRect();
-  const top = standardScrollTop(rect.top + window.scrollY, rect.height, window.innerHeight);
+/** A page offset held within the page's scroll range. */
+function inRange(top: number): number {
   return Math.round(Math.max(0, Math.min(top, document.documentElement.scrollHeight - window.innerHeight)));
 }
 
-/** The standard scroll under way: its element and the offset it glides to. */
-let glide: { el: Element; top: number; until: number } | null = null;
+/** The page offset that puts an element in the free band. */
+function bandTop(el: Element): number {
+  const rect = el.getBoundingClientRect();
+  return inRange(standardScrollTop(rect.top + window.scrollY, rect.height, window.innerHeight));
+}
+
+/** The page offset that puts an element's middle in the middle of the window. */
+function middleTop(el: Element): number {
+  const rect = el.getBoundingClientRect();
+  return inRange(rect.top + window.scrollY - (window.innerHeight - rect.height) / 2);
+}
+
+/** The smooth scroll under way: its element, how its offset is found, and the offset it glides to. */
+let glide: { el: Element; aim: (el: Element) => number; top: number; until: number } | null = null;
 
 /** A glide gives up after this long, arrived or not, in ms. */
 const glideLimitMs = 2000;
@@ -36,7 +46,7 @@ function keepAim(): void {
     glide = null;
     return;
   }
-  const top = bandTop(g.el);
+  const top = g.aim(g.el);
   if (Math.abs(top - g.top) > 1) {
     g.top = top;
     window.scrollTo({ top, behavior: "smooth" });
@@ -54,11 +64,20 @@ if (typeof window !== "undefined") {
   }
 }
 
-/** Smoothly scrolls the page so an element sits in the band between the header and the voice bar. */
-export function standardScroll(el: Element): void {
-  const top = bandTop(el);
+function glideTo(el: Element, aim: (el: Element) => number): void {
+  const top = aim(el);
   const running = glide !== null;
-  glide = { el, top, until: performance.now() + glideLimitMs };
+  glide = { el, aim, top, until: performance.now() + glideLimitMs };
   window.scrollTo({ top, behavior: "smooth" });
   if (!running) requestAnimationFrame(() => afterLayout(keepAim));
+}
+
+/** Smoothly scrolls the page so an element sits in the band between the header and the voice bar. */
+export function standardScroll(el: Element): void {
+  glideTo(el, bandTop);
+}
+
+/** Smoothly scrolls the page so an element sits in the middle of the window. */
+export function scrollToMiddle(el: Element): void {
+  glideTo(el, middleTop);
 }

@@ -6,7 +6,7 @@ import { DocumentStore } from "./documentstore";
 import { createDocumentChangeHandlers } from "./handlers";
 import { createEditorOperations, type EditorOperations } from "./operations";
 import { RevealQueue } from "./revealqueue";
-import { standardScroll } from "./scroll";
+import { scrollToMiddle, standardScroll } from "./scroll";
 
 /** Run facts the paper view reacts to; the run controller keeps them current. */
 export interface RunView {
@@ -73,11 +73,12 @@ export function createEditorServices(notify: (title: string, body?: string) => v
     revealNewChunk: (id) => {
       const el = elements.get(id);
       if (!el) return;
-      el.scrollIntoView({ behavior: "smooth", block: "center" });
+      scrollToMiddle(el);
       el.querySelector<HTMLElement>("[data-chunk-heading]")?.focus();
     },
     revealBlock: (blockId) => {
-      document.querySelector(`[data-block-id="${CSS.escape(blockId)}"]`)?.scrollIntoView({ behavior: "smooth", block: "center" });
+      const block = document.querySelector(`[data-block-id="${CSS.escape(blockId)}"]`);
+      if (block) scrollToMiddle(block);
     },
     removeSubtree: handlers.removeSubtree,
     now: () => Date.now(),

@@ -1,4 +1,5 @@
 import { useEffect, useLayoutEffect, useState } from "preact/hooks";
+import { scrollToMiddle } from "../scroll";
 
 /** Where the ring goes: the focused section's box, 4 px outside on every side, in page coordinates. */
 function ringBox(el: HTMLElement) {
@@ -43,12 +44,6 @@ export function FocusRing({ sectionId, element }: { sectionId: string; element: 
   }, [sectionId, element]);
   if (!box) return null;
   return <div class="qa-focus-ring" style={{ top: box.top, left: box.left, width: box.width, height: box.height }} data-testid="focus-ring" />;
-}
-
-/** Scrolls an element smoothly to the vertical middle of the visible area. */
-export function scrollToMiddle(el: Element): void {
-  const r = el.getBoundingClientRect();
-  window.scrollTo({ top: Math.max(0, r.top + window.scrollY - (window.innerHeight - r.height) / 2), behavior: "smooth" });
 }
 
 /** Focus scrolling: the block, else the citation mark, else the section, one frame after a focus change. */
