@@ -362,6 +362,25 @@ describe("agent runs in the editor", () => {
     expect(stored.content).toBe("Use British spelling. Cite with numbers.");
   });
 
+  it("the QUORIX.md chip opens the project memory file in the file panel", async () => {
+    const session = await registerUser(suite.service);
+    const paperId = await newPaper(session, "Project memory");
+    const memory = "# Project memory\nUse SI units.\n";
+    await fetch(`${suite.service.apiBase}/papers/${paperId}/files/QUORIX.md/content`, {
+      method: "PUT",
+      headers: { Authorization: `Bearer ${session.token}`, "Content-Type": "application/json" },
+      body: JSON.stringify({ content: memory }),
+    });
+    const page = await openEditor(session, paperId);
+    const chip = page.locator(".qa-chip", { hasText: "QUORIX.md" });
+    await expect.poll(() => chip.getAttribute("title")).toBe("Open QUORIX.md in the file panel");
+    expect(await chip.textContent()).toBe(`QUORIX.md ${memory.length}B`);
+    await chip.click();
+    const detail = page.locator(".ed-grid-detail");
+    await expect.poll(() => detail.textContent()).toContain("QUORIX.md");
+    expect(await detail.textContent()).toContain("File details");
+  });
+
   it("a start answered 409 turns into observing the active run", async () => {
     const session = await registerUser(suite.service);
     const paperId = await newPaper(session, "Busy");

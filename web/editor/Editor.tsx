@@ -86,6 +86,13 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   const [sortKey, setSortKey] = useState<SortKey>("Name");
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
+  // A project file opens in the grid overlay's detail pane, on the files tab (state setters only,
+  // so the stable bridge below may keep the first render's copy).
+  const openFileDetail = (itemId: string) => {
+    setPanelView("grid");
+    setGridTab("files");
+    setGridDetail(itemId);
+  };
   const narrow = useNarrow();
 
   const citations = useMemo(() => indexReferences(doc.references), [doc.references]);
@@ -139,6 +146,10 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
       setWorkingChunks: setWorking,
       setThreadWidth: setRightWidth,
       selection: () => live.current.selection,
+      openProjectFile: (name) => {
+        if (!fileEntries(live.current.doc.projectFiles).some((f) => f.name === name)) return;
+        openFileDetail(`file-${name}`);
+      },
     }),
     [services],
   );
@@ -199,10 +210,12 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
           const block = document.querySelector(`[data-block-id="${CSS.escape(item.id.slice(4))}"]`);
           if (block) scrollToMiddle(block);
         }
-      } else if (item.kind === "ref" || item.kind === "file") {
+      } else if (item.kind === "ref") {
         setPanelView("grid");
-        setGridTab(item.kind === "ref" ? "references" : "files");
+        setGridTab("references");
         setGridDetail(item.id);
+      } else if (item.kind === "file") {
+        openFileDetail(item.id);
       }
     },
     [store, services],

@@ -21,4 +21,6 @@ export interface EditorBridge {
   setThreadWidth: (width: number) => void;
   /** Current text selection inside one chunk, if any. */
   selection: () => ChunkSelection | null;
+  /** Opens a listed project file as a click on its row does; nothing when no listed file has that name. */
+  openProjectFile: (name: string) => void;
 }

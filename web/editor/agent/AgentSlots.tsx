@@ -140,11 +140,7 @@ export function AgentThreadSlot() {
       onInspectRun={(runId) => runtime.inspect(runId)}
       onResumeRun={(kind, runId) => bridge && void session.resume(kind, runId, bridge.agentContext())}
       onNewSession={() => session.newConversation()}
-      onOpenProjectMemory={() => {
-        // The file preview is not reachable from here yet; the chip stays a no-op without it.
-        const open = (bridge as { openProjectFile?: (name: string) => void } | null)?.openProjectFile;
-        if (files.some((f) => f.name === "QUORIX.md")) open?.("QUORIX.md");
-      }}
+      onOpenProjectMemory={() => bridge?.openProjectFile("QUORIX.md")}
       onToggleYolo={(value) => session.setYolo(value)}
       composer={{
         inputText: runtime.composerText,
