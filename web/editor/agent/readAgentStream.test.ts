@@ -67,10 +67,10 @@ describe("readAgentStream framing", () => {
 });
 
 describe("readAgentStream on a long backlog", () => {
-  // Every clock read moves 5 ms on: the 8 ms stretch ends after every second event.
+  // Every clock read moves 40 ms on: a stretch of events ends after every second one.
   const slowClock = () => {
     let t = 0;
-    vi.spyOn(performance, "now").mockImplementation(() => (t += 5));
+    vi.spyOn(performance, "now").mockImplementation(() => (t += 40));
   };
   const backlog = Array.from({ length: 10 }, (_, i) => line({ type: "thinking", text: `e${i}` }));
 

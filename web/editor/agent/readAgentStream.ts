@@ -15,11 +15,13 @@ const TOOL_TYPES = new Set(["tool.preparing", "tool.call", "tool.result"]);
 export type SeenCheck = (id: string) => boolean;
 
 /**
- * Longest stretch of events applied in one go, in ms, about one display frame, before the page
- * gets a task's break to paint and to take input. A stream that fell behind arrives as thousands
- * of lines at once; applied in one task they would hold the screen still for a tenth of a second.
+ * Longest stretch of events applied in one go, in ms, before the page gets a task's break to
+ * paint and to take input. A stream that fell behind (an observer joining a long run) arrives as
+ * thousands of lines at once; applied in one task they would hold the screen still for as long
+ * as they take. Each break costs a frame that draws the whole paper again, so the stretch is as
+ * long as a task may run before input feels late, not one frame.
  */
-const SLICE_MS = 16;
+const SLICE_MS = 50;
 
 /**
  * Reads a run stream of "data: " lines to its end, applying each new event in order.
