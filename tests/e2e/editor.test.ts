@@ -102,6 +102,22 @@ describe("opening and structuring a paper", () => {
     expect(await page.locator(".ed-title").count()).toBe(0);
   });
 
+  it("tucks the files panel away when the window is made too narrow for it, and leaves it so when widened", async () => {
+    const session = await registerUser(suite.service);
+    const page = await openEditor(session, "", { width: 1440, height: 900 });
+    const side = page.locator("aside.ed-side");
+    expect(await side.getAttribute("aria-hidden")).toBe("false");
+    await page.setViewportSize({ width: 900, height: 600 });
+    await expect.poll(() => side.getAttribute("aria-hidden")).toBe("true");
+    // The page keeps a readable width between the tab and the thread panel.
+    await expect.poll(() => page.locator(".ed-card").evaluate((el) => el.getBoundingClientRect().width)).toBeGreaterThan(400);
+    await page.setViewportSize({ width: 1440, height: 900 });
+    await page.waitForTimeout(200);
+    expect(await side.getAttribute("aria-hidden")).toBe("true");
+    await page.locator(".ed-files-tab").click();
+    await expect.poll(() => side.getAttribute("aria-hidden")).toBe("false");
+  });
+
   it("names the first section Introduction and later ones by number, and saves typed text once after a pause", async () => {
     const session = await registerUser(suite.service);
     const page = await openEditor(session);

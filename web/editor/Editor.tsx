@@ -74,8 +74,20 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   const [activeIndex, setActiveIndex] = useState(-1);
   const selection = useSelectionTracking();
 
-  // A window too narrow for both side panels and a readable page starts with the files panel tucked away.
+  // A window too narrow for both side panels and a readable page starts with the files panel
+  // tucked away, and tucks it away when it is made that narrow; widening it again leaves the
+  // panel as the user has it.
   const [leftOpen, setLeftOpen] = useState(() => window.innerWidth >= roomyWidth);
+  useEffect(() => {
+    let roomy = window.innerWidth >= roomyWidth;
+    const onResize = () => {
+      const now = window.innerWidth >= roomyWidth;
+      if (roomy && !now) setLeftOpen(false);
+      roomy = now;
+    };
+    window.addEventListener("resize", onResize);
+    return () => window.removeEventListener("resize", onResize);
+  }, []);
   const [leftWidth, setLeftWidth] = useState(280);
   const [rightWidth, setRightWidth] = useState(380);
   const [focusMode, setFocusMode] = useState(false);
