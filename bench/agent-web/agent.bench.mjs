@@ -141,7 +141,9 @@ async function timedRun(page, instruction, playMs = 0) {
     new MutationObserver((_, obs) => {
       if (!w.__bench.applied && [...panel.querySelectorAll(".qa-todo-text")].some((t) => t.textContent === end)) {
         w.__bench.applied = performance.now();
-        w.__bench.marks.push(w.__bench.frames.length);
+        // The frame that paints the last applied events still belongs to applying them: it is
+        // the one timed at the second frame callback from now.
+        requestAnimationFrame(() => requestAnimationFrame(() => w.__bench.marks.push(w.__bench.frames.length)));
       }
       if (replies() > before) {
         w.__bench.done = performance.now();
