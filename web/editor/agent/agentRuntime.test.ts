@@ -1,4 +1,5 @@
 import { afterEach, describe, expect, it, vi } from "vitest";
+import { nextTask } from "../../lib/nextTask";
 import { DocumentStore } from "../documentstore";
 import type { EditorBridge } from "../editorbridge";
 import { AgentSession } from "./agentSession";
@@ -79,5 +80,24 @@ describe("agent runtime and the editor", () => {
     runtime.setThreadWidth(444);
     expect(runtime.threadWidth).toBe(444);
     expect(bridge.setThreadWidth).toHaveBeenCalledWith(444);
+  });
+
+  it("draws a burst of run events once, in a later task, and the user's own changes at once", async () => {
+    const { runtime, controller, bridge } = setup();
+    cleanup.push(() => runtime.dispose());
+    runtime.attach(bridge);
+    await nextTask();
+    let draws = 0;
+    runtime.subscribe(() => draws++);
+    controller.applyEvent({ type: "run.start", runId: "r", instruction: "i", source: "web" });
+    for (let i = 0; i < 50; i++) controller.applyEvent({ type: "thinking", text: `t${i}` });
+    expect(draws).toBe(0);
+    // Later tasks run in the order they were asked for: this one after the runtime's.
+    await nextTask();
+    expect(draws).toBe(1);
+    expect(runtime.state.thinking).toBe("t49");
+    runtime.setComposerText("Draft the abstract");
+    runtime.inspect("r");
+    expect(draws).toBe(3);
   });
 });

@@ -100,19 +100,19 @@ export class AgentRuntime {
 
   setComposerText(text: string): void {
     this.composerText = text;
-    this.notifySoon();
+    this.notify();
   }
 
   /** Resizes the thread panel; the editor keeps its column as wide. */
   setThreadWidth(width: number): void {
     this.threadWidth = width;
     this.bridgeRef?.setThreadWidth(width);
-    this.notifySoon();
+    this.notify();
   }
 
   inspect(runId: string | null): void {
     this.inspectRunId = runId;
-    this.notifySoon();
+    this.notify();
   }
 
   subscribe(listener: () => void): () => void {
