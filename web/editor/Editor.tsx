@@ -34,7 +34,7 @@ import { SidePanel } from "./SidePanel";
 import type { InsertKind } from "./slash";
 import { useDocument } from "./useDocument";
 import { useFollowGuards } from "./useFollowGuards";
-import { useNarrow } from "./useNarrow";
+import { useNarrow, useNarrowerThan } from "./useNarrow";
 import { usePanelResize } from "./usePanelResize";
 import { usePaperLoader } from "./usePaperLoader";
 import { useSelectionTracking } from "./useSelectionTracking";
@@ -77,17 +77,11 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   // A window too narrow for both side panels and a readable page starts with the files panel
   // tucked away, and tucks it away when it is made that narrow; widening it again leaves the
   // panel as the user has it.
-  const [leftOpen, setLeftOpen] = useState(() => window.innerWidth >= roomyWidth);
+  const cramped = useNarrowerThan(roomyWidth);
+  const [leftOpen, setLeftOpen] = useState(!cramped);
   useEffect(() => {
-    let roomy = window.innerWidth >= roomyWidth;
-    const onResize = () => {
-      const now = window.innerWidth >= roomyWidth;
-      if (roomy && !now) setLeftOpen(false);
-      roomy = now;
-    };
-    window.addEventListener("resize", onResize);
-    return () => window.removeEventListener("resize", onResize);
-  }, []);
+    if (cramped) setLeftOpen(false);
+  }, [cramped]);
   const [leftWidth, setLeftWidth] = useState(280);
   const [rightWidth, setRightWidth] = useState(380);
   const [focusMode, setFocusMode] = useState(false);
@@ -98,11 +92,11 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
   const [sortKey, setSortKey] = useState<SortKey>("Name");
   const [collapsed, setCollapsed] = useState<ReadonlySet<string>>(new Set());
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
-  // A project file opens in the grid overlay's detail pane, on the files tab (state setters only,
-  // so the stable bridge below may keep the first render's copy).
-  const openFileDetail = (itemId: string) => {
+  // A project file or a reference opens in the grid overlay's detail pane, on its tab (state
+  // setters only, so the stable bridge and callbacks below may keep the first render's copy).
+  const openGridDetail = (tab: "files" | "references", itemId: string) => {
     setPanelView("grid");
-    setGridTab("files");
+    setGridTab(tab);
     setGridDetail(itemId);
   };
   const narrow = useNarrow();
@@ -160,7 +154,7 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
       selection: () => live.current.selection,
       openProjectFile: (name) => {
         if (!fileEntries(live.current.doc.projectFiles).some((f) => f.name === name)) return;
-        openFileDetail(`file-${name}`);
+        openGridDetail("files", `file-${name}`);
       },
     }),
     [services],
@@ -186,9 +180,7 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
       },
       citationClick: (refId) => {
         // The reference editor opens in the detail viewer; until it is placed, the grid's detail pane shows it.
-        setPanelView("grid");
-        setGridTab("references");
-        setGridDetail(`ref-${refId}`);
+        openGridDetail("references", `ref-${refId}`);
       },
     }),
     [services, store, reveals, ops],
@@ -222,12 +214,8 @@ export function Editor({ slots = {}, onPaperLoaded }: { slots?: EditorSlots; onP
           const block = document.querySelector(`[data-block-id="${CSS.escape(item.id.slice(4))}"]`);
           if (block) scrollToMiddle(block);
         }
-      } else if (item.kind === "ref") {
-        setPanelView("grid");
-        setGridTab("references");
-        setGridDetail(item.id);
-      } else if (item.kind === "file") {
-        openFileDetail(item.id);
+      } else if (item.kind === "ref" || item.kind === "file") {
+        openGridDetail(item.kind === "ref" ? "references" : "files", item.id);
       }
     },
     [store, services],

@@ -31,19 +31,25 @@ function flush(): void {
  * Runs `job` after the next layout of the page, in the same frame, before it is painted. Jobs
  * run in the order they were asked for. A job asked for by another job runs after the next
  * frame's layout: observing again inside the observer's own report would only be delivered then.
- * Without resize observers (outside a browser) the job runs at once.
+ * Without resize observers (outside a browser) the job runs at once. Returns a function that
+ * cancels the job if it has not run yet.
  */
-export function afterLayout(job: Job): void {
+export function afterLayout(job: Job): () => void {
+  let cancelled = false;
+  const run = () => {
+    if (!cancelled) job();
+  };
+  const cancel = () => void (cancelled = true);
   if (typeof ResizeObserver === "undefined") {
-    job();
-    return;
+    run();
+  } else if (flushing) {
+    requestAnimationFrame(() => void afterLayout(run));
+  } else {
+    queue.push(run);
+    if (queue.length === 1) {
+      observer ??= new ResizeObserver(flush);
+      observer.observe(document.documentElement);
+    }
   }
-  if (flushing) {
-    requestAnimationFrame(() => afterLayout(job));
-    return;
-  }
-  queue.push(job);
-  if (queue.length > 1) return;
-  observer ??= new ResizeObserver(flush);
-  observer.observe(document.documentElement);
+  return cancel;
 }

@@ -59,10 +59,9 @@ export function useFollowGuards(steering: boolean, followOn: boolean, reveals: R
     if (!followOn) return;
     // Measured after the frame's layout, which already holds the text this step revealed.
     let queued = false;
-    let live = true;
+    let cancel = () => {};
     const keepInView = () => {
       queued = false;
-      if (!live) return;
       const id = reveals.firstRevealing();
       const el = id ? chunkElement(id) : undefined;
       if (!el) return;
@@ -72,10 +71,10 @@ export function useFollowGuards(steering: boolean, followOn: boolean, reveals: R
     const unsubscribe = reveals.onStep(() => {
       if (queued) return;
       queued = true;
-      afterLayout(keepInView);
+      cancel = afterLayout(keepInView);
     });
     return () => {
-      live = false;
+      cancel();
       unsubscribe();
     };
   }, [followOn, reveals, chunkElement]);

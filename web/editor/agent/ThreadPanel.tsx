@@ -62,9 +62,7 @@ export function ThreadPanel(props: ThreadPanelProps) {
   useEffect(() => {
     const el = body.current;
     if (!el || !sticks.current) return;
-    let live = true;
-    afterLayout(() => live && el.scrollTo({ top: el.scrollHeight, behavior: "smooth" }));
-    return () => void (live = false);
+    return afterLayout(() => el.scrollTo({ top: el.scrollHeight, behavior: "smooth" }));
   }, [state.history.length, state.tools.length, state.status, state.todoSnapshots.length]);
 
   useEffect(() => {
